@@ -1,0 +1,2 @@
+// Placeholder until start-up and the command line land.
+int main() { return 0; }

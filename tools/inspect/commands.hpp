@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Subcommands of orvessa-inspect. Each takes the arguments after its own name,
+// writes its result to standard output and returns the exit status; failures are
+// raised and reported once by main. A usage_error exits with status 2.
+namespace orvessa::inspect {
+
+using arguments = std::vector<std::string>;
+
+struct usage_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The UTF-8 text of a file, or of standard input when no path is given.
+std::string read_input(const std::optional<std::string>& path);
+
+// The arguments as options and positionals: "--name value" pairs listed in
+// value_options go to the first map; everything else is positional, in order.
+struct parsed_arguments {
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> positionals;
+  std::optional<std::string> option(const std::string& name) const;
+};
+parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options);
+
+}  // namespace orvessa::inspect

@@ -1,0 +1,92 @@
+// orvessa-inspect: the pipeline's stages one by one, for diagnostics and scripts.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "commands.hpp"
+
+namespace orvessa::inspect {
+
+std::string read_input(const std::optional<std::string>& path) {
+  if (!path) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  std::ifstream file(*path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot open '" + *path + "'");
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::optional<std::string> parsed_arguments::option(const std::string& name) const {
+  for (const auto& [key, value] : options)
+    if (key == name) return value;
+  return std::nullopt;
+}
+
+parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options) {
+  parsed_arguments parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      bool known = false;
+      for (const auto& name : value_options) known = known || arg == name;
+      if (!known) throw usage_error("unknown option " + arg);
+      if (i + 1 >= args.size()) throw usage_error("option " + arg + " needs a value");
+      parsed.options.emplace_back(arg, args[++i]);
+    } else {
+      parsed.positionals.push_back(arg);
+    }
+  }
+  return parsed;
+}
+
+namespace {
+
+struct subcommand {
+  const char* name;
+  int (*run)(const arguments&);
+  const char* usage;
+};
+
+// Subcommands register here, one line each.
+const subcommand subcommands[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+void print_usage(std::ostream& out) {
+  out << "usage: orvessa-inspect SUBCOMMAND [ARGS]\n\nsubcommands:\n";
+  for (const auto& command : subcommands)
+    if (command.name) out << "  " << command.usage << "\n";
+}
+
+}  // namespace
+}  // namespace orvessa::inspect
+
+int main(int argc, char** argv) {
+  using namespace orvessa::inspect;
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    print_usage(argc < 2 ? std::cerr : std::cout);
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string name = argv[1];
+  const arguments args(argv + 2, argv + argc);
+  for (const auto& command : subcommands) {
+    if (!command.name || name != command.name) continue;
+    try {
+      return command.run(args);
+    } catch (const usage_error& error) {
+      std::cerr << "orvessa-inspect " << name << ": " << error.what() << "\nusage: " << command.usage << "\n";
+      return 2;
+    } catch (const std::exception& error) {
+      std::cerr << "orvessa-inspect " << name << ": " << error.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "orvessa-inspect: unknown subcommand '" << name << "'\n";
+  print_usage(std::cerr);
+  return 2;
+}
