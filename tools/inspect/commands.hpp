@@ -28,4 +28,7 @@ struct parsed_arguments {
 };
 parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options);
 
+// Companion files, grouping, numbering, masking and restoring.
+int run_paths(const arguments& args);
+
 }  // namespace orvessa::inspect

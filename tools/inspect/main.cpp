@@ -54,6 +54,7 @@ struct subcommand {
 
 // Subcommands register here, one line each.
 const subcommand subcommands[] = {
+    {"paths", run_paths, "paths PATH                      the four companion paths, JSON object"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,58 @@
+#include "metadata/companion_files.hpp"
+
+#include <cstddef>
+
+namespace orvessa::metadata {
+
+namespace {
+
+// Start of the code point that ends just before `end` (UTF-8 continuation bytes skipped).
+std::size_t previous_code_point(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+// The lowercase of one code point when it is an ASCII letter or lowercases to one;
+// other code points never equal an ASCII ending and map to 0.
+char ascii_lowercase_of(std::string_view code_point) {
+  if (code_point.size() == 1) {
+    const char c = code_point[0];
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (code_point == "\u212A") return 'k';  // KELVIN SIGN lowercases to k
+  return 0;
+}
+
+// Length in bytes of the last ending.size() code points when they, lowercased, spell
+// `ending` (which is lowercase ASCII); 0 when they do not.
+std::size_t matching_ending_bytes(std::string_view text, std::string_view ending) {
+  std::size_t end = text.size();
+  for (std::size_t i = ending.size(); i-- > 0;) {
+    if (end == 0) return 0;
+    const std::size_t start = previous_code_point(text, end);
+    if (ascii_lowercase_of(text.substr(start, end - start)) != ending[i]) return 0;
+    end = start;
+  }
+  return text.size() - end;
+}
+
+std::string_view without_ending(std::string_view text, std::string_view ending) {
+  return text.substr(0, text.size() - matching_ending_bytes(text, ending));
+}
+
+}  // namespace
+
+companion_paths get_base_name_and_paths(std::string_view path) {
+  const std::string base(without_ending(without_ending(path, ".pdf"), "_masked"));
+  return {base + ".pdf", base + "_masked.pdf", base + "_unmasked.pdf", base + "_metadata.json"};
+}
+
+std::string file_name_part(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' && static_cast<unsigned char>(path[0]) < 0x80) path.remove_prefix(2);
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
+}  // namespace orvessa::metadata

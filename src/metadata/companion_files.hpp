@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvessa::metadata {
+
+// The PDF a command works on and the files that sit beside it, all named from one base.
+struct companion_paths {
+  std::string original_pdf;  // base + ".pdf"
+  std::string masked_pdf;    // base + "_masked.pdf"
+  std::string unmasked_pdf;  // base + "_unmasked.pdf"
+  std::string json_path;     // base + "_metadata.json"
+
+  bool operator==(const companion_paths&) const = default;
+};
+
+// Derives the four names from whichever of them the user clicked: a trailing ".pdf" and
+// then a trailing "_masked" are removed (letter case ignored). The folder part is kept as
+// written; nothing is resolved or normalised.
+companion_paths get_base_name_and_paths(std::string_view path);
+
+// The text after the last slash or backslash, and after a drive prefix such as "C:".
+std::string file_name_part(std::string_view path);
+
+}  // namespace orvessa::metadata

@@ -1,0 +1,211 @@
+#include "metadata/metadata_document.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace orvessa::metadata {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* section_names[] = {"entities", "date_entities", "indirect_identifiers"};
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code_point = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code_point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code_point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000)) return false;
+    if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+json item_to_json(const metadata_item& item) {
+  json out = json::object();
+  out["entity_id"] = item.entity_id;
+  out["category"] = item.category;
+  if (item.role) out["role"] = *item.role;
+  if (item.canonical_value) out["canonical_value"] = *item.canonical_value;
+  if (item.value) out["value"] = *item.value;
+  out["aliases"] = item.aliases;
+  out["mask"] = item.mask;
+  out["risk_level"] = item.risk_level;
+  return out;
+}
+
+// Member readers: a member that is missing or of another type reads as absent.
+std::optional<std::string> optional_text(const json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::string text_or_empty(const json& object, const char* name) {
+  return optional_text(object, name).value_or("");
+}
+
+metadata_item item_from_json(const json& object) {
+  metadata_item item;
+  if (!object.is_object()) return item;
+  item.entity_id = text_or_empty(object, "entity_id");
+  item.category = text_or_empty(object, "category");
+  item.role = optional_text(object, "role");
+  item.canonical_value = optional_text(object, "canonical_value");
+  item.value = optional_text(object, "value");
+  const auto aliases = object.find("aliases");
+  if (aliases != object.end() && aliases->is_array())
+    for (const auto& alias : *aliases)
+      if (alias.is_string()) item.aliases.push_back(alias.get<std::string>());
+  item.mask = text_or_empty(object, "mask");
+  item.risk_level = text_or_empty(object, "risk_level");
+  return item;
+}
+
+std::vector<metadata_item> section_from_json(const json& top, const char* name) {
+  std::vector<metadata_item> items;
+  const auto found = top.find(name);
+  if (found == top.end()) return items;
+  if (!found->is_array())
+    throw std::runtime_error(std::string("Metadata dosyasındaki \"") + name + "\" bir liste değil.");
+  for (const auto& element : *found) items.push_back(item_from_json(element));
+  return items;
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::string metadata_document_to_text(const metadata_document& document) {
+  json out = json::object();
+  out["document_id"] = document.document_id;
+  out["language"] = document.language;
+  out["anonymization_version"] = document.anonymization_version;
+  const std::vector<metadata_item>* sections[] = {&document.entities, &document.date_entities,
+                                                  &document.indirect_identifiers};
+  for (std::size_t s = 0; s < 3; ++s) {
+    json items = json::array();
+    for (const auto& item : *sections[s]) items.push_back(item_to_json(item));
+    out[section_names[s]] = std::move(items);
+  }
+  std::string text;
+  try {
+    text = out.dump(2);
+  } catch (const json::exception& error) {
+    throw std::runtime_error(std::string("Metadata geçerli UTF-8 olmayan bir metin içeriyor: ") +
+                             error.what());
+  }
+#ifdef _WIN32
+  // Strings hold their line breaks escaped, so every raw line feed belongs to the layout.
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  text = std::move(crlf);
+#endif
+  return text;
+}
+
+void write_metadata_file(const std::string& path, const metadata_document& document) {
+  const std::string text = metadata_document_to_text(document);
+  // Written beside the target and renamed over it, so a failed write never leaves a
+  // truncated metadata file in place of a good one.
+  const std::filesystem::path target = path_from_utf8(path);
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file)
+      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + std::strerror(errno) + ")");
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "'");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + error.message() + ")");
+  }
+}
+
+metadata_document parse_metadata_document(std::string_view text) {
+  if (!is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
+  json top;
+  try {
+    top = json::parse(text);
+  } catch (const json::parse_error& error) {
+    throw std::runtime_error(std::string("Metadata dosyası geçerli JSON değil: ") + error.what());
+  }
+  if (!top.is_object()) throw std::runtime_error("Metadata dosyasının en üst değeri bir JSON nesnesi değil.");
+  metadata_document document;
+  document.document_id = text_or_empty(top, "document_id");
+  document.language = text_or_empty(top, "language");
+  document.anonymization_version = text_or_empty(top, "anonymization_version");
+  document.entities = section_from_json(top, "entities");
+  document.date_entities = section_from_json(top, "date_entities");
+  document.indirect_identifiers = section_from_json(top, "indirect_identifiers");
+  return document;
+}
+
+metadata_document read_metadata_file(const std::string& path) {
+  const std::filesystem::path file_path = path_from_utf8(path);
+  std::error_code error;
+  if (!std::filesystem::exists(file_path, error))
+    throw std::runtime_error("Metadata dosyası bulunamadı: '" + path + "'");
+  if (std::filesystem::is_directory(file_path, error))
+    throw std::runtime_error("Metadata dosyası okunamadı: '" + path + "' bir klasör.");
+  std::ifstream file(file_path, std::ios::binary);
+  if (!file)
+    throw std::runtime_error("Metadata dosyası okunamadı: '" + path + "' (" + std::strerror(errno) + ")");
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw std::runtime_error("Metadata dosyası okunamadı: '" + path + "'");
+  try {
+    return parse_metadata_document(text);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(std::string(error.what()) + " ('" + path + "')");
+  }
+}
+
+}  // namespace orvessa::metadata

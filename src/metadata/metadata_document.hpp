@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvessa::metadata {
+
+// One group of the metadata file. Which members an item carries depends on its section:
+// "entities" items have role and canonical_value, "date_entities" items canonical_value,
+// "indirect_identifiers" items value. Absent optional members are not written.
+struct metadata_item {
+  std::string entity_id;
+  std::string category;
+  std::optional<std::string> role;
+  std::optional<std::string> canonical_value;
+  std::optional<std::string> value;
+  std::vector<std::string> aliases;
+  std::string mask;
+  std::string risk_level;
+
+  bool operator==(const metadata_item&) const = default;
+};
+
+// The content of the metadata file: the only link between a masked PDF and the identities it hides.
+struct metadata_document {
+  std::string document_id;
+  std::string language = "tr";
+  std::string anonymization_version = "v9_deterministic_heuristic";
+  std::vector<metadata_item> entities;
+  std::vector<metadata_item> date_entities;
+  std::vector<metadata_item> indirect_identifiers;
+
+  bool operator==(const metadata_document&) const = default;
+};
+
+// The document as the metadata file holds it: indented JSON, two spaces per level, text
+// outside ASCII written as itself, no final line break; CRLF line breaks on Windows.
+// Raises std::runtime_error when a text is not valid UTF-8.
+std::string metadata_document_to_text(const metadata_document& document);
+
+// Writes the document to `path`, replacing the file only once the new content is complete.
+void write_metadata_file(const std::string& path, const metadata_document& document);
+
+// Parses the text of a metadata file. Missing sections read as empty; members of the wrong
+// type read as absent; unknown members are ignored. Raises std::runtime_error when the text
+// is not UTF-8 or not JSON, when its top level is not an object or a section is not a list.
+metadata_document parse_metadata_document(std::string_view text);
+
+// Reads and parses the metadata file at `path`; a missing or unreadable file raises std::runtime_error.
+metadata_document read_metadata_file(const std::string& path);
+
+}  // namespace orvessa::metadata

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "metadata/companion_files.hpp"
+
+namespace orvessa::metadata {
+namespace {
+
+struct base_case {
+  const char* path;
+  const char* base;
+};
+
+TEST(CompanionPaths, BaseNameFromEveryKindOfClickedFile) {
+  const base_case cases[] = {
+      {"C:\\Belgeler\\Sözleşme.PDF", "C:\\Belgeler\\Sözleşme"},
+      {"rapor.pdf", "rapor"},
+      {"rapor_masked.pdf", "rapor"},
+      {"rapor_MASKED.pdf", "rapor"},
+      {"rapor_Masked.Pdf", "rapor"},
+      {"rapor_unmasked.pdf", "rapor_unmasked"},
+      {"rapor", "rapor"},
+      {"rapor_masked", "rapor"},
+      {"rapor.pdf_masked", "rapor.pdf"},
+      {"rapor.pdf.pdf", "rapor.pdf"},
+      {"rapor_masked_masked.pdf", "rapor_masked"},
+      {"belgeler/../İş/rapor.pdf", "belgeler/../İş/rapor"},
+      {".pdf", ""},
+      {"_masked.pdf", ""},
+      {"pdf", "pdf"},
+      {"", ""},
+      {"Dosya_mas\u212Aed.pdf", "Dosya"},  // the Kelvin sign lowercases to k
+      {"İ.pdf", "İ"},
+      {"ş_masked.pdf", "ş"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const companion_paths paths = get_base_name_and_paths(c.path);
+    const std::string base = c.base;
+    EXPECT_EQ(paths.original_pdf, base + ".pdf");
+    EXPECT_EQ(paths.masked_pdf, base + "_masked.pdf");
+    EXPECT_EQ(paths.unmasked_pdf, base + "_unmasked.pdf");
+    EXPECT_EQ(paths.json_path, base + "_metadata.json");
+  }
+}
+
+TEST(CompanionPaths, MetadataNameOfUppercaseWindowsPath) {
+  EXPECT_EQ(get_base_name_and_paths("C:\\Belgeler\\Sözleşme.PDF").json_path,
+            "C:\\Belgeler\\Sözleşme_metadata.json");
+}
+
+TEST(FileNamePart, AfterLastSeparatorAndDrive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Belgeler\\Sözleşme.pdf", "Sözleşme.pdf"},
+      {"/home/ali/rapor_masked.pdf", "rapor_masked.pdf"},
+      {"a/b\\c.pdf", "c.pdf"},
+      {"a\\b/c.pdf", "c.pdf"},
+      {"C:rapor.pdf", "rapor.pdf"},
+      {"rapor.pdf", "rapor.pdf"},
+      {"klasör/", ""},
+      {"", ""},
+      {"ş:x", "ş:x"},  // not a drive prefix
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(file_name_part(path), expected) << path;
+}
+
+}  // namespace
+}  // namespace orvessa::metadata
