@@ -1,0 +1,70 @@
+#include "app/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "app/commands.hpp"
+
+namespace orvessa::app {
+namespace {
+
+const std::vector<std::string> actions = {"mask", "unmask", "report", "install", "uninstall"};
+
+// The usage line of the parser's own help text.
+std::string usage_line(const CLI::App& parser) {
+  const std::string help = parser.help();
+  const std::size_t start = help.find("Usage:");
+  if (start == std::string::npos) return "Usage: orvessa [action] [filepath]";
+  return help.substr(start, help.find('\n', start) - start);
+}
+
+}  // namespace
+
+parse_outcome parse_command_line(const std::vector<std::string>& arguments, std::ostream& out,
+                                 std::ostream& err) {
+  CLI::App parser("Orvessa Context Menu Handler", "orvessa");
+  command_request request;
+  parser.add_option("action", request.action, "Uygulanacak eylem")->check(CLI::IsMember(actions));
+  parser.add_option("filepath", request.filepath, "PDF dosyasının yolu");
+
+  std::vector<const char*> argv = {"orvessa"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  try {
+    parser.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    out << parser.help();
+    return {std::nullopt, 0};
+  } catch (const CLI::ParseError& error) {
+    err << usage_line(parser) << '\n' << "orvessa: error: " << error.what() << std::endl;
+    return {std::nullopt, 2};
+  }
+  return {request, 0};
+}
+
+void dispatch_command(feedback& context, const command_request& request) {
+  if (request.action == "install") {
+    console_line("Kurulum bu surumde henuz yok.");
+    note_failure(context);
+  } else if (request.action == "uninstall") {
+    console_line("Kaldirma bu surumde henuz yok.");
+    note_failure(context);
+  } else if (request.filepath.empty()) {
+    console_line("Kurulum penceresi bu surumde henuz yok.");
+    note_failure(context);
+  } else if (request.action == "mask") {
+    run_masking(context, request.filepath);
+  } else if (request.action == "unmask") {
+    run_unmasking(context, request.filepath);
+  } else if (request.action == "report") {
+    run_report(context, request.filepath);
+  }
+}
+
+int run_command_line(feedback& context, const std::vector<std::string>& arguments) {
+  const parse_outcome outcome = parse_command_line(arguments, std::cout, std::cerr);
+  if (!outcome.request) return outcome.exit_status;
+  dispatch_command(context, *outcome.request);
+  return context.failure_reported ? 1 : 0;
+}
+
+}  // namespace orvessa::app

@@ -1,0 +1,24 @@
+#pragma once
+// The three document commands. Each reports its outcome to the user itself and raises nothing.
+
+#include <cstddef>
+#include <string>
+
+#include "app/feedback/feedback.hpp"
+
+namespace orvessa::app {
+
+// Masks the PDF at `path` (UTF-8): writes the masked PDF and the metadata file beside it.
+void run_masking(feedback& context, const std::string& path);
+
+// Restores the identities of the masked PDF that belongs to `path` into the restored PDF.
+void run_unmasking(feedback& context, const std::string& path);
+
+// Shows how many groups of each kind the metadata file of `path` holds.
+void run_report(feedback& context, const std::string& path);
+
+// The nine-line privacy summary for the clicked file's name and the three group counts.
+std::string privacy_summary(const std::string& file_name, std::size_t entities, std::size_t dates,
+                            std::size_t indirect_identifiers);
+
+}  // namespace orvessa::app

@@ -1,0 +1,51 @@
+#include <exception>
+#include <string>
+
+#include "app/commands.hpp"
+#include "app/platform.hpp"
+#include "metadata/companion_files.hpp"
+#include "metadata/metadata_document.hpp"
+
+namespace orvessa::app {
+namespace {
+
+const std::string report_title = "Gizlilik Raporu";
+const std::string rule(41, '-');
+
+}  // namespace
+
+std::string privacy_summary(const std::string& file_name, std::size_t entities, std::size_t dates,
+                            std::size_t indirect_identifiers) {
+  const std::size_t total = entities + dates + indirect_identifiers;
+  return "Gizlilik Raporu Özeti\n" + rule + "\n" + "\xF0\x9F\x93\x84 Dosya: " + file_name + "\n" + rule +
+         "\n" + "Kişi / Kurum / Adres : " + std::to_string(entities) + "\n" +
+         "Tarih                : " + std::to_string(dates) + "\n" +
+         "Dolaylı Bilgiler     : " + std::to_string(indirect_identifiers) + "\n" + rule + "\n" +
+         "Toplam Maskelenecek Öğe: " + std::to_string(total);
+}
+
+void run_report(feedback& context, const std::string& path) {
+  const std::string json_path = metadata::get_base_name_and_paths(path).json_path;
+  if (!path_exists(json_path)) {
+    show_warning(context, report_title,
+                 "Metadata JSON bulunamadı!\n(" + metadata::file_name_part(json_path) +
+                     ")\n\nLütfen önce 'AI için hazırla' seçeneğini çalıştırın.");
+    return;
+  }
+  progress_window progress = show_progress_window(context, "Rapor Hazırlanıyor",
+                                                  "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
+  try {
+    const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+    const std::string summary =
+        privacy_summary(metadata::file_name_part(path), document.entities.size(),
+                        document.date_entities.size(), document.indirect_identifiers.size());
+    progress.close();
+    show_information(context, report_title, summary);
+  } catch (const std::exception& error) {
+    progress.close();
+    console_line(error.what());
+    show_error(context, "Hata", std::string("Rapor oluşturulurken hata oluştu:\n") + error.what());
+  }
+}
+
+}  // namespace orvessa::app
