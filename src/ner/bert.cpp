@@ -1,0 +1,197 @@
+#include "ner/bert.hpp"
+
+#include <cblas.h>
+
+#include <Eigen/Core>
+#include <cmath>
+#include <string>
+#include <unsupported/Eigen/SpecialFunctions>
+
+namespace orvessa::ner {
+
+namespace {
+
+using row_matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using strided_rows = Eigen::Map<row_matrix, 0, Eigen::OuterStride<>>;
+
+struct tensor_loader {
+  bert_model& model;
+  std::string prefix;
+
+  const float* operator()(const std::string& name, std::vector<int64_t> shape) {
+    std::vector<float> storage;
+    const float* data = tensor_as_f32(model.file, prefix + name, shape, storage);
+    if (!storage.empty()) {
+      model.converted.push_back(std::move(storage));
+      data = model.converted.back().data();
+    }
+    return data;
+  }
+};
+
+// out[rows x out_features] = in[rows x in_features] * weight^T (+ bias), weight stored
+// [out_features x in_features] as torch.nn.Linear keeps it; out may be a column block of a
+// wider matrix (row stride ldc).
+void linear(const float* in, int rows, int in_features, const float* weight, const float* bias,
+            int out_features, float* out, int ldc) {
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out_features, in_features, 1.0f, in, in_features,
+              weight, in_features, 0.0f, out, ldc);
+  strided_rows result(out, rows, out_features, Eigen::OuterStride<>(ldc));
+  result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
+}
+
+// x = LayerNorm(x + residual) row by row, in place.
+void add_and_normalize(float* x, const float* residual, int rows, int width, const float* weight,
+                       const float* bias, float eps) {
+  const Eigen::Map<const Eigen::ArrayXf> gamma(weight, width), beta(bias, width);
+  for (int r = 0; r < rows; ++r) {
+    Eigen::Map<Eigen::ArrayXf> row(x + static_cast<size_t>(r) * width, width);
+    if (residual) row += Eigen::Map<const Eigen::ArrayXf>(residual + static_cast<size_t>(r) * width, width);
+    const float mean = row.mean();
+    row -= mean;
+    const float variance = row.square().mean();
+    row = row * (1.0f / std::sqrt(variance + eps)) * gamma + beta;
+  }
+}
+
+void activate(float* x, size_t count, activation kind) {
+  Eigen::Map<Eigen::ArrayXf> values(x, static_cast<Eigen::Index>(count));
+  switch (kind) {
+    case activation::gelu:
+      values = 0.5f * values * (1.0f + (values * static_cast<float>(M_SQRT1_2)).erf());
+      break;
+    case activation::gelu_tanh:
+      values = 0.5f * values * (1.0f + (0.7978845608f * (values + 0.044715f * values.cube())).tanh());
+      break;
+    case activation::relu:
+      values = values.max(0.0f);
+      break;
+  }
+}
+
+void softmax_rows(float* scores, int rows, int width) {
+  for (int r = 0; r < rows; ++r) {
+    Eigen::Map<Eigen::ArrayXf> row(scores + static_cast<size_t>(r) * width, width);
+    row = (row - row.maxCoeff()).exp();
+    row /= row.sum();
+  }
+}
+
+}  // namespace
+
+bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config) {
+  bert_model model;
+  model.config = std::move(config);
+  model.file = open_safetensors(safetensors_path);
+  const bert_config& c = model.config;
+  const int64_t hidden = c.hidden_size, inner = c.intermediate_size;
+  tensor_loader load{model, find_tensor(model.file, "bert.embeddings.word_embeddings.weight") ? "bert." : ""};
+  model.word_embeddings = load("embeddings.word_embeddings.weight", {c.vocab_size, hidden});
+  model.position_embeddings =
+      load("embeddings.position_embeddings.weight", {c.max_position_embeddings, hidden});
+  model.token_type_embeddings = load("embeddings.token_type_embeddings.weight", {c.type_vocab_size, hidden});
+  model.embedding_norm_weight = load("embeddings.LayerNorm.weight", {hidden});
+  model.embedding_norm_bias = load("embeddings.LayerNorm.bias", {hidden});
+  for (int i = 0; i < c.num_hidden_layers; ++i) {
+    const std::string p = "encoder.layer." + std::to_string(i) + ".";
+    bert_layer_weights w{};
+    w.query_weight = load(p + "attention.self.query.weight", {hidden, hidden});
+    w.query_bias = load(p + "attention.self.query.bias", {hidden});
+    w.key_weight = load(p + "attention.self.key.weight", {hidden, hidden});
+    w.key_bias = load(p + "attention.self.key.bias", {hidden});
+    w.value_weight = load(p + "attention.self.value.weight", {hidden, hidden});
+    w.value_bias = load(p + "attention.self.value.bias", {hidden});
+    w.attention_output_weight = load(p + "attention.output.dense.weight", {hidden, hidden});
+    w.attention_output_bias = load(p + "attention.output.dense.bias", {hidden});
+    w.attention_norm_weight = load(p + "attention.output.LayerNorm.weight", {hidden});
+    w.attention_norm_bias = load(p + "attention.output.LayerNorm.bias", {hidden});
+    w.intermediate_weight = load(p + "intermediate.dense.weight", {inner, hidden});
+    w.intermediate_bias = load(p + "intermediate.dense.bias", {inner});
+    w.output_weight = load(p + "output.dense.weight", {hidden, inner});
+    w.output_bias = load(p + "output.dense.bias", {hidden});
+    w.output_norm_weight = load(p + "output.LayerNorm.weight", {hidden});
+    w.output_norm_bias = load(p + "output.LayerNorm.bias", {hidden});
+    model.layers.push_back(w);
+  }
+  load.prefix.clear();
+  const int64_t labels = static_cast<int64_t>(c.id2label.size());
+  model.classifier_weight = load("classifier.weight", {labels, hidden});
+  model.classifier_bias = load("classifier.bias", {labels});
+  return model;
+}
+
+std::vector<float> classify_tokens(const bert_model& model, const std::vector<std::vector<int>>& sequences) {
+  const bert_config& c = model.config;
+  const int hidden = c.hidden_size, inner = c.intermediate_size, heads = c.num_attention_heads;
+  const int head_size = hidden / heads;
+  const int labels = static_cast<int>(c.id2label.size());
+  int rows = 0, longest = 0;
+  for (const auto& sequence : sequences) {
+    if (sequence.size() > static_cast<size_t>(c.max_position_embeddings))
+      throw model_error("a token sequence is longer than the model's " +
+                        std::to_string(c.max_position_embeddings) + " positions");
+    rows += static_cast<int>(sequence.size());
+    longest = std::max(longest, static_cast<int>(sequence.size()));
+  }
+  std::vector<float> logits(static_cast<size_t>(rows) * labels);
+  if (rows == 0) return logits;
+
+  // Every sequence's tokens are rows of one matrix: the dense layers run as single GEMMs
+  // over the whole batch, and only attention looks at one sequence at a time.
+  std::vector<float> x(static_cast<size_t>(rows) * hidden), attended(x.size()), qkv(x.size() * 3);
+  std::vector<float> intermediate(static_cast<size_t>(rows) * inner);
+  std::vector<float> scores(static_cast<size_t>(longest) * longest);
+
+  for (size_t s = 0, row = 0; s < sequences.size(); ++s) {
+    for (size_t position = 0; position < sequences[s].size(); ++position, ++row) {
+      const int id = sequences[s][position];
+      if (id < 0 || id >= c.vocab_size)
+        throw model_error("token id " + std::to_string(id) + " is outside the vocabulary");
+      Eigen::Map<Eigen::ArrayXf> out(x.data() + row * hidden, hidden);
+      out =
+          Eigen::Map<const Eigen::ArrayXf>(model.word_embeddings + static_cast<size_t>(id) * hidden, hidden) +
+          Eigen::Map<const Eigen::ArrayXf>(model.position_embeddings + position * hidden, hidden) +
+          Eigen::Map<const Eigen::ArrayXf>(model.token_type_embeddings, hidden);
+    }
+  }
+  add_and_normalize(x.data(), nullptr, rows, hidden, model.embedding_norm_weight, model.embedding_norm_bias,
+                    c.layer_norm_eps);
+
+  const float scale = 1.0f / std::sqrt(static_cast<float>(head_size));
+  const int qkv_width = 3 * hidden;
+  for (const bert_layer_weights& w : model.layers) {
+    linear(x.data(), rows, hidden, w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width);
+    linear(x.data(), rows, hidden, w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width);
+    linear(x.data(), rows, hidden, w.value_weight, w.value_bias, hidden, qkv.data() + 2 * hidden, qkv_width);
+    int first = 0;
+    for (const auto& sequence : sequences) {
+      const int n = static_cast<int>(sequence.size());
+      for (int h = 0; h < heads; ++h) {
+        const float* q = qkv.data() + static_cast<size_t>(first) * qkv_width + h * head_size;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width, q + hidden,
+                    qkv_width, 0.0f, scores.data(), n);
+        softmax_rows(scores.data(), n, n);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores.data(), n,
+                    q + 2 * hidden, qkv_width, 0.0f,
+                    attended.data() + static_cast<size_t>(first) * hidden + h * head_size, hidden);
+      }
+      first += n;
+    }
+    // attention output: x = LayerNorm(x + dense(attended))
+    linear(attended.data(), rows, hidden, w.attention_output_weight, w.attention_output_bias, hidden,
+           qkv.data(), hidden);
+    add_and_normalize(x.data(), qkv.data(), rows, hidden, w.attention_norm_weight, w.attention_norm_bias,
+                      c.layer_norm_eps);
+    linear(x.data(), rows, hidden, w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(),
+           inner);
+    activate(intermediate.data(), intermediate.size(), c.hidden_act);
+    linear(intermediate.data(), rows, inner, w.output_weight, w.output_bias, hidden, qkv.data(), hidden);
+    add_and_normalize(x.data(), qkv.data(), rows, hidden, w.output_norm_weight, w.output_norm_bias,
+                      c.layer_norm_eps);
+  }
+  linear(x.data(), rows, hidden, model.classifier_weight, model.classifier_bias, labels, logits.data(),
+         labels);
+  return logits;
+}
+
+}  // namespace orvessa::ner
