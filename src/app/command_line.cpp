@@ -41,29 +41,47 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
   return {request, 0};
 }
 
-void dispatch_command(feedback& context, const command_request& request) {
-  if (request.action == "install") {
+command_handlers default_command_handlers() {
+  command_handlers handlers;
+  handlers.mask = run_masking;
+  handlers.unmask = run_unmasking;
+  handlers.report = run_report;
+  handlers.install = [](feedback& context) {
     console_line("Kurulum bu surumde henuz yok.");
     note_failure(context);
-  } else if (request.action == "uninstall") {
+  };
+  handlers.uninstall = [](feedback& context) {
     console_line("Kaldirma bu surumde henuz yok.");
     note_failure(context);
-  } else if (request.filepath.empty()) {
+  };
+  handlers.setup_dialog = [](feedback& context) {
     console_line("Kurulum penceresi bu surumde henuz yok.");
     note_failure(context);
+  };
+  return handlers;
+}
+
+void dispatch_command(feedback& context, const command_request& request, const command_handlers& handlers) {
+  if (request.action == "install") {
+    handlers.install(context);
+  } else if (request.action == "uninstall") {
+    handlers.uninstall(context);
+  } else if (request.action.empty() || request.filepath.empty()) {
+    handlers.setup_dialog(context);
   } else if (request.action == "mask") {
-    run_masking(context, request.filepath);
+    handlers.mask(context, request.filepath);
   } else if (request.action == "unmask") {
-    run_unmasking(context, request.filepath);
+    handlers.unmask(context, request.filepath);
   } else if (request.action == "report") {
-    run_report(context, request.filepath);
+    handlers.report(context, request.filepath);
   }
 }
 
-int run_command_line(feedback& context, const std::vector<std::string>& arguments) {
+int run_command_line(feedback& context, const std::vector<std::string>& arguments,
+                     const command_handlers& handlers) {
   const parse_outcome outcome = parse_command_line(arguments, std::cout, std::cerr);
   if (!outcome.request) return outcome.exit_status;
-  dispatch_command(context, *outcome.request);
+  dispatch_command(context, *outcome.request, handlers);
   return context.failure_reported ? 1 : 0;
 }
 

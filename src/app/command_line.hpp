@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: an optional action and an optional path.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -25,12 +26,24 @@ struct parse_outcome {
 parse_outcome parse_command_line(const std::vector<std::string>& arguments, std::ostream& out,
                                  std::ostream& err);
 
-// Runs the one command the request names: install/uninstall with console reporting, a document
+// What each action runs; the program's own are `default_command_handlers`.
+struct command_handlers {
+  std::function<void(feedback&, const std::string&)> mask;
+  std::function<void(feedback&, const std::string&)> unmask;
+  std::function<void(feedback&, const std::string&)> report;
+  std::function<void(feedback&)> install;    // console reporting
+  std::function<void(feedback&)> uninstall;  // console reporting
+  std::function<void(feedback&)> setup_dialog;
+};
+command_handlers default_command_handlers();
+
+// Runs the one command the request names: install/uninstall (the path is ignored), a document
 // command when a path is given, otherwise the setup dialog.
-void dispatch_command(feedback& context, const command_request& request);
+void dispatch_command(feedback& context, const command_request& request, const command_handlers& handlers);
 
 // The whole entry after start-up: parse, dispatch, and the exit status (1 once a failure was
-// reported).
-int run_command_line(feedback& context, const std::vector<std::string>& arguments);
+// reported, 0 otherwise, 2 after a usage error).
+int run_command_line(feedback& context, const std::vector<std::string>& arguments,
+                     const command_handlers& handlers = default_command_handlers());
 
 }  // namespace orvessa::app
