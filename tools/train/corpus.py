@@ -1,0 +1,86 @@
+"""The news NER corpus: parsing, the fixed held-out split, rendering as text."""
+
+import hashlib
+
+TYPES = ("PER", "ORG", "LOC")
+LABELS = ["O", "B-PER", "I-PER", "B-ORG", "I-ORG", "B-LOC", "I-LOC"]
+LABEL_ID = {label: i for i, label in enumerate(LABELS)}
+
+# Apostrophe characters found in text extracted from PDFs.
+APOSTROPHES = ("'", "\u2019")
+
+
+def parse_line(line):
+    """(tokens, entities) of one corpus line; entities are (type, first, end) token ranges."""
+    tokens, entities = [], []
+    open_type, open_start = None, 0
+    for item in line.split():
+        if item in ("[PER", "[ORG", "[LOC") and open_type is None:
+            open_type, open_start = item[1:], len(tokens)
+        elif item == "]" and open_type is not None:
+            if len(tokens) > open_start:
+                entities.append((open_type, open_start, len(tokens)))
+            open_type = None
+        else:
+            tokens.append(item)
+    return tokens, entities
+
+
+def read_corpus(path):
+    sentences = []
+    with open(path, encoding="utf-8-sig") as f:
+        for line in f:
+            tokens, entities = parse_line(line)
+            if tokens:
+                sentences.append((tokens, entities))
+    return sentences
+
+
+def format_line(tokens, entities):
+    """A sentence back in the corpus's own format."""
+    starts = {start: (kind, end) for kind, start, end in entities}
+    out, i = [], 0
+    while i < len(tokens):
+        if i in starts:
+            kind, end = starts[i]
+            out.append("[" + kind + " " + " ".join(tokens[i:end]) + " ]")
+            i = end
+        else:
+            out.append(tokens[i])
+            i += 1
+    return " ".join(out)
+
+
+def split_corpus(sentences, heldout_fraction=0.1, dev_size=1000):
+    """Fixed split: the last tenth is held out for testing (other articles than the
+    training text), the dev_size sentences before it choose checkpoints."""
+    test_start = len(sentences) - int(len(sentences) * heldout_fraction)
+    dev_start = test_start - dev_size
+    return sentences[:dev_start], sentences[dev_start:test_start], sentences[test_start:]
+
+
+def is_suffix(token):
+    return len(token) > 1 and token[0] in APOSTROPHES and token[1:].isalpha()
+
+
+def render(tokens, entities, attach_suffixes=True):
+    """Text of a sentence and the (type, start, end) character spans of its entities.
+
+    Apostrophe suffixes are attached to the preceding word, as in running text
+    ("Ayvalık'ta"); everything else is separated by one space."""
+    parts, token_start, token_end = [], [], []
+    length = 0
+    for i, token in enumerate(tokens):
+        if i > 0 and not (attach_suffixes and is_suffix(token)):
+            parts.append(" ")
+            length += 1
+        token_start.append(length)
+        parts.append(token)
+        length += len(token)
+        token_end.append(length)
+    spans = [(kind, token_start[a], token_end[b - 1]) for kind, a, b in entities]
+    return "".join(parts), spans
+
+
+def stable_hash(text):
+    return int(hashlib.sha1(text.encode("utf-8")).hexdigest()[:8], 16)
