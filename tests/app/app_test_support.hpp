@@ -60,6 +60,7 @@ struct seen_box {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QWidget* parent = nullptr;
   bool modal = false;
+  QRect geometry;
 };
 
 // Answers every message box that opens while it lives, recording what each one showed.
@@ -70,7 +71,8 @@ class message_box_answerer {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
-      boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(), box->isModal()});
+      boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(), box->isModal(),
+                       box->frameGeometry()});
       box->accept();
     });
     timer_.start();

@@ -17,12 +17,18 @@ using testing::message_box_answerer;
 using testing::qt_application;
 
 struct windows_context {
-  QWidget main_window;
   feedback context;
-  windows_context() {
+  std::unique_ptr<QWidget> main_window_owner;
+  QWidget& main_window;
+  windows_context()
+      : context(make_context()),
+        main_window_owner(create_main_window(context)),
+        main_window(*main_window_owner) {}
+  static feedback make_context() {
+    feedback context;
     context.mode = feedback_mode::windows;
-    context.main_window = &main_window;
     context.icon_file = std::filesystem::path(ORVESSA_SOURCE_DIR) / "resources" / "app_icon.ico";
+    return context;
   }
 };
 
@@ -118,6 +124,13 @@ TEST(MessageBoxes, AreModalOwnedByTheMainWindowWithTheirKindAndTexts) {
     EXPECT_TRUE(answerer.boxes[i].modal);
   }
   EXPECT_EQ(answerer.boxes[0].text, QString("Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: a_masked.pdf"));
+
+  // The hidden owner covers the screen, so the boxes stand in its middle, not in a corner.
+  EXPECT_FALSE(windows.main_window.isVisible());
+  const QPoint screen_centre = QGuiApplication::primaryScreen()->geometry().center();
+  for (const auto& box : answerer.boxes) {
+    EXPECT_LE((box.geometry.center() - screen_centre).manhattanLength(), 4) << box.title.toStdString();
+  }
 }
 
 TEST(WindowIcon, IsSetFromTheIconFileAndAMissingFileIsIgnored) {

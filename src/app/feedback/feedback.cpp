@@ -94,6 +94,14 @@ void set_window_icon(const feedback& context, QWidget& window) {
   if (!icon.isNull()) window.setWindowIcon(icon);
 }
 
+std::unique_ptr<QWidget> create_main_window(feedback& context) {
+  auto window = std::make_unique<QWidget>();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->geometry());
+  set_window_icon(context, *window);
+  context.main_window = window.get();
+  return window;
+}
+
 window_position centred_position(int screen_width, int screen_height, int window_width, int window_height) {
   // Halves as real numbers, then truncation toward zero, so odd sizes and small screens come out right.
   return {static_cast<int>(screen_width / 2.0 - window_width / 2.0),

@@ -41,6 +41,11 @@ void console_line(const std::string& text);
 // Marks the context as failed without showing anything (for failures reported as console lines).
 void note_failure(feedback& context);
 
+// Creates the hidden main window (never shown) with the program icon and makes it the owner of
+// every window of the context. It covers the screen, so that message boxes, which are centred on
+// their owner, appear in the middle of the screen. Needs a QApplication.
+std::unique_ptr<QWidget> create_main_window(feedback& context);
+
 // Gives a window the program icon, if one was found; failures are ignored.
 void set_window_icon(const feedback& context, QWidget& window);
 

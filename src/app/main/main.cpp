@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
       static int qt_argc = 1;
       static char* qt_argv[] = {argv[0], nullptr};
       application = std::make_unique<QApplication>(qt_argc, qt_argv);
-      main_window = std::make_unique<QWidget>();  // never shown; owns every other window
-      context.main_window = main_window.get();
-      set_window_icon(context, *main_window);
+      main_window = create_main_window(context);
     }
     switch_model_store_offline();
     return run_command_line(context, utf8_arguments(argc, argv));
