@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang-14 libclang-rt-14-dev
   # libraries
   libicu-dev libpcre2-dev nlohmann-json3-dev libmupdf-dev libcairo2-dev libpango1.0-dev
+  # the libraries that Debian's static MuPDF needs at link time (its package names none)
+  libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev
   qt6-base-dev libcli11-dev libeigen3-dev libopenblas-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 poppler-utils xvfb xauth

@@ -28,6 +28,9 @@ struct parsed_arguments {
 };
 parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options);
 
+int run_extract(const arguments& args);
+int run_write_pdf(const arguments& args);
+
 // Companion files, grouping, numbering, masking and restoring.
 int run_paths(const arguments& args);
 

@@ -54,6 +54,8 @@ struct subcommand {
 
 // Subcommands register here, one line each.
 const subcommand subcommands[] = {
+    {"extract", run_extract, "extract PDF                     the PDF's text"},
+    {"write-pdf", run_write_pdf, "write-pdf OUT.pdf [FILE]        the text written as a PDF"},
     {"paths", run_paths, "paths PATH                      the four companion paths, JSON object"},
     {nullptr, nullptr, nullptr},
 };

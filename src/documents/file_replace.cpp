@@ -1,0 +1,40 @@
+#include "documents/file_replace.hpp"
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace orvessa::documents {
+
+std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  std::uniform_int_distribution<int> pick(0, sizeof digits - 2);
+  std::string suffix;
+  for (int i = 0; i < 10; ++i) suffix += digits[pick(random)];
+  std::filesystem::path temporary = target;
+  temporary += "." + suffix + ".tmp";
+  return temporary;
+}
+
+void replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  std::error_code error;
+  // A folder of that name is never replaced, even an empty one (rename would allow it).
+  if (std::filesystem::is_directory(target, error)) {
+    discard_file(temporary);
+    throw std::runtime_error("Hedef bir klasör, dosya olarak yazılamaz: " + target.string());
+  }
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    discard_file(temporary);
+    throw std::runtime_error("Dosya yazılamadı: " + target.string() + " (" + error.message() + ")");
+  }
+}
+
+void discard_file(const std::filesystem::path& temporary) noexcept {
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+}
+
+}  // namespace orvessa::documents
