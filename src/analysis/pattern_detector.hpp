@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "analysis/detection.hpp"
+
+// The pattern detector: personal data with a fixed written shape.
+namespace orvessa::analysis {
+
+// The patterns that define each label (the detector runs equivalent forms of the
+// e-mail, address and price patterns that search in linear time).
+inline constexpr std::string_view email_pattern = R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})";
+inline constexpr std::string_view phone_pattern = R"((?:\+?90\s?|0?\s?)?5\d{2}\s?\d{3}\s?\d{2}\s?\d{2})";
+inline constexpr std::string_view address_keyword_pattern =
+    R"((?:Mah\.|Mahallesi|Sok\.|Sokak|Cad\.|Caddesi|Bulvarı))";
+inline constexpr std::string_view address_terminator_pattern =
+    R"((?:No\s?:\s?\d+|\b\d{5}\b|[İi]STANBUL|[Aa]NKARA|[İi]ZMİR|[Bb]ursa|[Aa]dana))";
+inline constexpr std::string_view date_pattern =
+    R"(\b\d{1,2}[./-]\d{1,2}[./-]\d{2,4}\b|\b\d{1,2}\s(?:Ocak|Şubat|Mart|Nisan|Mayıs|Haziran|Temmuz|Ağustos|Eylül|Ekim|Kasım|Aralık)\s\d{4}\b)";
+inline constexpr std::string_view price_pattern = R"(\b\d{1,3}(?:\.\d{3})*(?:,\d{2})?\s?(?:TL|₺|Lira)\b)";
+
+// E-mail addresses ("EPOSTA"), mobile numbers ("TELEFON"), street addresses
+// ("ADRES"), dates ("TARIH") and price amounts ("FIYAT_TEKLIFI"), in that order of
+// passes; each pass yields every distinct text once. Words are trimmed, except
+// e-mail addresses, which no whitespace can border. Raises std::runtime_error when
+// the text is not valid UTF-8.
+std::vector<detection> advanced_regex_parser(std::string_view text);
+
+}  // namespace orvessa::analysis
