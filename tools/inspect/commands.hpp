@@ -33,5 +33,10 @@ int run_write_pdf(const arguments& args);
 
 // Companion files, grouping, numbering, masking and restoring.
 int run_paths(const arguments& args);
+int run_drafts(const arguments& args);
+int run_group(const arguments& args);
+int run_assign(const arguments& args);
+int run_mask(const arguments& args);
+int run_restore(const arguments& args);
 
 }  // namespace orvessa::inspect

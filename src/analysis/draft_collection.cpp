@@ -1,0 +1,72 @@
+#include "analysis/draft_collection.hpp"
+
+#include <unordered_set>
+
+#include "analysis/pattern_detector.hpp"
+#include "analysis/text.hpp"
+
+namespace orvessa::analysis {
+
+namespace {
+
+// A set of texts that remembers the order in which they were first added.
+struct draft_set {
+  std::vector<std::string> entries;
+  std::unordered_set<std::string> seen;
+
+  void add(const std::string& word, const std::string& label) {
+    std::string entry = word + " (" + label + ")";
+    if (seen.insert(entry).second) entries.push_back(std::move(entry));
+  }
+};
+
+}  // namespace
+
+std::string label_map(std::string_view engine_label) {
+  if (engine_label == "PER") return "KISI";
+  if (engine_label == "ORG") return "KURUM";
+  if (engine_label == "LOC") return "LOKASYON";
+  return std::string(engine_label);
+}
+
+std::vector<std::string> split_into_chunks(std::string_view text) {
+  std::vector<std::string> chunks;
+  std::string chunk;
+  std::size_t chunk_length = 0;  // in characters, line feeds included
+  const auto close_chunk = [&] {
+    if (has_non_whitespace(chunk)) chunks.push_back(std::move(chunk));
+    chunk.clear();
+    chunk_length = 0;
+  };
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view paragraph =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    const std::size_t length = text_length(paragraph);
+    // The line feed appended after a paragraph is not counted against the limit.
+    if (chunk_length + length >= chunk_limit) close_chunk();
+    chunk.append(paragraph);
+    chunk += '\n';
+    chunk_length += length + 1;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  close_chunk();
+  return chunks;
+}
+
+std::vector<std::string> get_draft_entities_hybrid(std::string_view text, const ner_pipeline& engine) {
+  draft_set drafts;
+  for (const std::string& chunk : split_into_chunks(text)) {
+    for (const detection& result : engine(chunk)) {
+      // Trimming comes first: a space that follows a leading "##" stays.
+      const std::string word = replace_literal(trim(result.word), "##", "");
+      if (text_length(word) > 2) drafts.add(word, label_map(result.entity_group));
+    }
+  }
+  for (const detection& found : advanced_regex_parser(text)) drafts.add(trim(found.word), found.entity_group);
+  return std::move(drafts.entries);
+}
+
+}  // namespace orvessa::analysis

@@ -1,0 +1,220 @@
+#include "analysis/grouping.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "analysis/pattern.hpp"
+#include "analysis/text.hpp"
+
+namespace orvessa::analysis {
+
+namespace {
+
+// Titles removed by cleaning, in the order they are removed.
+constexpr std::array<const char*, 6> unvanlar = {"Bey", "Hanım", "Hoca", "Prof.", "Dr.", "Sayın"};
+
+// Letters a root form loses after an apostrophe; the capital dotted İ is not among them.
+constexpr const char* root_suffix_source = "\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+";
+
+// The patterns of the cleaning, compiled once per grouping.
+struct cleaning_patterns {
+  pattern suffix = compile_pattern("\\s*['’]\\s*[a-z]+", {.case_insensitive = true});
+  std::vector<pattern> titles;
+
+  cleaning_patterns() {
+    for (const char* title : unvanlar)
+      titles.push_back(compile_pattern("\\b" + escape(title) + "\\b", {.case_insensitive = true}));
+  }
+};
+
+std::string clean_with(const cleaning_patterns& patterns, std::string_view text) {
+  std::string cleaned = substitute_all(patterns.suffix, text, "");
+  for (const pattern& title : patterns.titles) cleaned = substitute_all(title, cleaned, "");
+  std::string trimmed = trim(cleaned);
+  return trimmed.empty() ? cleaned : trimmed;
+}
+
+struct parsed_entry {
+  std::string raw;
+  std::string clean;
+  std::string cat;
+};
+
+// A map from anchor text to the raw texts that joined it, in the order anchors were created.
+struct ordered_groups {
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  std::unordered_map<std::string, std::size_t> index;
+
+  std::vector<std::string>& operator[](const std::string& anchor) {
+    const auto [found, created] = index.try_emplace(anchor, groups.size());
+    if (created) groups.emplace_back(anchor, std::vector<std::string>{});
+    return groups[found->second].second;
+  }
+};
+
+// Appends the texts not yet in `out`, keeping the first occurrence of each.
+struct distinct_texts {
+  std::vector<std::string> texts;
+  std::unordered_set<std::string> seen;
+
+  void add(const std::string& text) {
+    if (seen.insert(text).second) texts.push_back(text);
+  }
+};
+
+bool is_one_of(const std::string& text, std::initializer_list<const char*> labels) {
+  return std::any_of(labels.begin(), labels.end(), [&](const char* label) { return text == label; });
+}
+
+bool is_subset(const std::vector<std::string>& words, const std::unordered_set<std::string>& of) {
+  return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return of.count(word) > 0; });
+}
+
+std::vector<parsed_entry> parse_entries(const std::vector<std::string>& entries) {
+  const cleaning_patterns cleaning;
+  const pattern entry_shape = compile_pattern("(.*?)\\s*\\((.*?)\\)");
+  std::vector<parsed_entry> parsed;
+  for (const std::string& entry : entries) {
+    const auto groups = match_at_start(entry_shape, entry);
+    if (!groups || groups->size() < 2) continue;
+    parsed_entry item;
+    item.raw = trim((*groups)[0]);
+    item.cat = trim((*groups)[1]);
+    if (text_length(item.raw) <= 2) continue;
+    item.clean = clean_with(cleaning, item.raw);
+    parsed.push_back(std::move(item));
+  }
+  return parsed;
+}
+
+bool is_person_anchor(const std::string& clean) {
+  return clean.find(' ') != std::string::npos && clean.find('.') == std::string::npos;
+}
+
+// People: full names become anchors; short forms, initials and single words join the first
+// anchor that holds all their words or shares their initial and last word.
+void group_people(const std::vector<const parsed_entry*>& people, std::vector<group_record>& out) {
+  ordered_groups kisi_groups;
+  struct anchor_words {
+    std::string first_character;            // lowercased
+    std::unordered_set<std::string> words;  // lowercased
+  };
+  std::vector<anchor_words> anchors;  // parallel to kisi_groups.groups
+  const auto add_to_group = [&](const std::string& anchor, const std::string& raw) {
+    const std::size_t before = kisi_groups.groups.size();
+    kisi_groups[anchor].push_back(raw);
+    if (kisi_groups.groups.size() != before) {
+      const std::string lowered = lowercase(anchor);
+      const std::vector<std::string> words = split_words(lowered);
+      anchors.push_back({lowercase_first_character(anchor), {words.begin(), words.end()}});
+    }
+  };
+
+  for (const parsed_entry* entry : people)
+    if (is_person_anchor(entry->clean)) add_to_group(entry->clean, entry->raw);
+
+  for (const parsed_entry* entry : people) {
+    if (is_person_anchor(entry->clean)) continue;
+    const std::vector<std::string> words_without_stops =
+        split_words(lowercase(replace_literal(entry->clean, ".", "")));
+    const std::vector<std::string> words = split_words(lowercase(entry->clean));
+    const std::string initial = lowercase_first_character(entry->clean);
+    const bool may_match_initial = text_length(entry->clean) > 1 && !words.empty();
+    std::optional<std::size_t> joined;
+    for (std::size_t i = 0; i < kisi_groups.groups.size() && !joined; ++i) {
+      const anchor_words& anchor = anchors[i];
+      if (is_subset(words_without_stops, anchor.words) ||
+          (may_match_initial && !kisi_groups.groups[i].first.empty() && initial == anchor.first_character &&
+           anchor.words.count(words.back()) > 0))
+        joined = i;
+    }
+    if (joined)
+      kisi_groups.groups[*joined].second.push_back(entry->raw);
+    else
+      add_to_group(entry->clean, entry->raw);
+  }
+
+  const pattern root_suffix = compile_pattern(root_suffix_source);
+  for (const auto& [anchor, raws] : kisi_groups.groups) {
+    distinct_texts aliases;
+    for (const std::string& raw : raws) aliases.add(raw);
+    for (const std::string& raw : raws) aliases.add(trim(substitute_all(root_suffix, raw, "")));
+    aliases.add(anchor);
+    out.push_back({"KISI", anchor, std::move(aliases.texts), "unknown"});
+  }
+}
+
+// Organisations, places and addresses: longest first, each joins the first group whose
+// anchor contains it (letter case ignored).
+void group_organisations(std::vector<const parsed_entry*> organisations, std::vector<group_record>& out) {
+  std::stable_sort(organisations.begin(), organisations.end(),
+                   [](const parsed_entry* a, const parsed_entry* b) {
+                     return text_length(a->clean) > text_length(b->clean);
+                   });
+  ordered_groups kurum_groups;
+  std::vector<std::string> lowered_anchors;  // parallel to kurum_groups.groups
+  for (const parsed_entry* entry : organisations) {
+    const std::string lowered = lowercase(entry->clean);
+    const auto found =
+        std::find_if(lowered_anchors.begin(), lowered_anchors.end(),
+                     [&](const std::string& anchor) { return anchor.find(lowered) != std::string::npos; });
+    if (found != lowered_anchors.end()) {
+      kurum_groups.groups[static_cast<std::size_t>(found - lowered_anchors.begin())].second.push_back(
+          entry->raw);
+    } else {
+      kurum_groups[entry->clean].push_back(entry->raw);
+      lowered_anchors.push_back(lowered);
+    }
+  }
+  for (const auto& [anchor, raws] : kurum_groups.groups) {
+    distinct_texts aliases;
+    for (const std::string& raw : raws) aliases.add(raw);
+    aliases.add(anchor);
+    out.push_back({"KURUM_VEYA_ADRES", anchor, std::move(aliases.texts), "unknown"});
+  }
+}
+
+}  // namespace
+
+std::string clean_entity_text(std::string_view text) {
+  return clean_with(cleaning_patterns{}, text);
+}
+
+grouped_entities deterministic_grouping_to_json(const std::vector<std::string>& entries) {
+  const std::vector<parsed_entry> parsed = parse_entries(entries);
+
+  std::vector<const parsed_entry*> people;
+  std::vector<const parsed_entry*> organisations;
+  for (const parsed_entry& entry : parsed) {
+    if (is_one_of(entry.cat, {"KISI", "PER"}))
+      people.push_back(&entry);
+    else if (is_one_of(entry.cat, {"KURUM", "LOKASYON", "ADRES", "ORG", "LOC"}))
+      organisations.push_back(&entry);
+  }
+
+  grouped_entities result;
+  group_people(people, result.entities);
+  group_organisations(std::move(organisations), result.entities);
+
+  // Dates, e-mail addresses and phone numbers: one group per cleaned text.
+  constexpr std::array<const char*, 3> keyed_labels = {"TARIH", "EPOSTA", "TELEFON"};
+  std::array<ordered_groups, 3> keyed;
+  for (const parsed_entry& entry : parsed)
+    for (std::size_t k = 0; k < keyed_labels.size(); ++k)
+      if (entry.cat == keyed_labels[k]) keyed[k][entry.clean].push_back(entry.raw);
+  for (std::size_t k = 0; k < keyed_labels.size(); ++k) {
+    auto& section = k == 0 ? result.date_entities : result.indirect_identifiers;
+    for (const auto& [key, raws] : keyed[k].groups) {
+      distinct_texts aliases;
+      for (const std::string& raw : raws) aliases.add(raw);
+      section.push_back({keyed_labels[k], key, std::move(aliases.texts), std::nullopt});
+    }
+  }
+  return result;
+}
+
+}  // namespace orvessa::analysis

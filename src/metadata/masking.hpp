@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "metadata/metadata_document.hpp"
+
+namespace orvessa::metadata {
+
+// Replaces every alias of every item by the item's mask code, longest alias first; an alias
+// matches only as whole words, exactly as written, and swallows an apostrophe suffix
+// (Ahmet'in, Ahmet’in, Ahmet ' in). Each alias works on the result of the longer ones.
+std::string apply_masking_from_json(std::string_view text, const metadata_document& document);
+
+// Replaces every mask code by its item's canonical value ("canonical_value", else "value").
+// Items without a mask or with a blank value are left out, so their codes stay.
+std::string restore_masks_from_json(std::string_view text, const metadata_document& document);
+
+}  // namespace orvessa::metadata

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/pattern.hpp"
+#include "analysis/text.hpp"
+#include "metadata/masking.hpp"
+
+namespace orvessa::metadata {
+namespace {
+
+metadata_item entity(std::string category, std::string mask, std::string canonical,
+                     std::vector<std::string> aliases) {
+  return {"",           std::move(category), "unknown",       std::move(canonical),
+          std::nullopt, std::move(aliases),  std::move(mask), "high"};
+}
+metadata_item indirect(std::string category, std::string mask, std::string value,
+                       std::vector<std::string> aliases) {
+  return {"",
+          std::move(category),
+          std::nullopt,
+          std::nullopt,
+          std::move(value),
+          std::move(aliases),
+          std::move(mask),
+          "medium"};
+}
+
+// The groups of a small contract: the Ahmet Yılmaz family, an organisation whose alias ends
+// with a full stop, a phone number written with a plus sign, an e-mail address whose
+// canonical value lost its title word, and a short name inside longer words.
+metadata_document contract() {
+  metadata_document doc;
+  doc.entities = {
+      entity("KISI", "[KISI_001]", "Ahmet Yılmaz",
+             {"Ahmet Yılmaz", "Ahmet Yılmaz'ın", "Sayın Ahmet Yılmaz", "Yılmaz", "A. Yılmaz", "Ahmet"}),
+      entity("KISI", "[KISI_002]", "Ali Kaya", {"Ali", " Ali Kaya ", "", "  "}),
+      entity("KURUM_VEYA_ADRES", "[KURUM_VEYA_ADRES_001]", "Mavi A.Ş.", {"Mavi A.Ş."}),
+  };
+  doc.date_entities = {
+      {"DATE_001", "TARIH", std::nullopt, "05.03.24", std::nullopt, {"05.03.24"}, "[TARIH_001]", "medium"}};
+  doc.indirect_identifiers = {
+      indirect("EPOSTA", "[EPOSTA_001]", "@firma.com", {"bey@firma.com"}),
+      indirect("TELEFON", "[TELEFON_001]", "+90 532 123 45 67", {"+90 532 123 45 67"}),
+  };
+  return doc;
+}
+
+TEST(Masking, AliasesLongestFirstWithSuffixesAsWholeWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Sayın Ahmet Yılmaz'ın dosyası", "[KISI_001] dosyası"},
+      {"Prof. Ahmet Yılmaz geldi", "Prof. [KISI_001] geldi"},
+      {"A. Yılmaz ve Yılmaz'a", "[KISI_001] ve [KISI_001]"},
+      {"Ahmet'İN", "[KISI_001]'İN"},  // a suffix with the capital dotted İ is not swallowed
+      {"Ahmet’in ve Ahmet ' in ve Ahmet'ten", "[KISI_001] ve [KISI_001] ve [KISI_001]"},
+      {"Ahmet'çi, Ahmet'Çİ", "[KISI_001], [KISI_001]'Çİ"},  // Turkish letters are swallowed, İ is not
+      {"AHMET YILMAZ", "AHMET YILMAZ"},
+      {"Aliye ile Ali, Ali Kaya'ya", "Aliye ile [KISI_002], [KISI_002]"},
+      {"Ahmetler", "Ahmetler"},
+      {"_Ali Ali_ Ali1 1Ali", "_Ali Ali_ Ali1 1Ali"},
+      {"Mavi A.Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      {"Mavi A.Ş.'nin", "[KURUM_VEYA_ADRES_001]"},
+      {"Mavi A.Ş.nin", "[KURUM_VEYA_ADRES_001]nin"},
+      {"xMavi A.Ş.", "xMavi A.Ş."},
+      {"Tel: +90 532 123 45 67.", "Tel: [TELEFON_001]."},
+      {"Tel:+90 532 123 45 67", "Tel:[TELEFON_001]"},
+      {"+90 532 123 45 678", "+90 532 123 45 678"},
+      {"İletişim: bey@firma.com", "İletişim: [EPOSTA_001]"},
+      {"05.03.24 tarihli", "[TARIH_001] tarihli"},
+      {"", ""},
+  };
+  const metadata_document doc = contract();
+  for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
+}
+
+TEST(Masking, EachPassWorksOnThePreviousResult) {
+  metadata_document doc;
+  // The same alias under two items: the first pair in the list wins.
+  doc.entities = {entity("KISI", "[KISI_001]", "Ali Can", {"Ali Can"}),
+                  entity("KISI", "[KISI_002]", "Ali Can", {"Ali Can", "Can"}),
+                  entity("KURUM_VEYA_ADRES", "[KURUM_VEYA_ADRES_001]", "KISI", {"KISI"})};
+  // Mask codes inserted earlier are part of the text: "KISI" inside "[KISI_001]" is not a whole word.
+  EXPECT_EQ(apply_masking_from_json("Ali Can, Can ve KISI", doc),
+            "[KISI_001], [KISI_002] ve [KURUM_VEYA_ADRES_001]");
+}
+
+TEST(Restoring, MaskCodesBecomeCanonicalValues) {
+  metadata_document doc = contract();
+  doc.entities.push_back(entity("KISI", "[KISI_003]", "", {"x"}));
+  doc.entities.push_back(entity("KISI", "[KISI_004]", " \t", {"x"}));
+  doc.entities.push_back(entity("KISI", "", "Boş Maske", {"x"}));
+  metadata_item both = entity("KISI", "[KISI_005]", "Kanonik", {});
+  both.value = "Değer";
+  doc.entities.push_back(both);
+  metadata_item value_only = entity("KISI", "[KISI_006]", "", {});
+  value_only.canonical_value.reset();
+  value_only.value = "Sadece Değer";
+  doc.entities.push_back(value_only);
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"[KISI_001] dosyası; [KISI_001]'in", "Ahmet Yılmaz dosyası; Ahmet Yılmaz'in"},
+      {"[EPOSTA_001] [TELEFON_001] [TARIH_001]", "@firma.com +90 532 123 45 67 05.03.24"},
+      {"[KISI_003] [KISI_004] [KISI_0011] x[KISI_001]y", "[KISI_003] [KISI_004] [KISI_0011] xAhmet Yılmazy"},
+      {"[KISI_005] [KISI_006]", "Kanonik Sadece Değer"},
+      {"[KISI_999] KISI_001", "[KISI_999] KISI_001"},
+  };
+  for (const auto& [text, restored] : cases) EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
+}
+
+TEST(Restoring, EveryWrittenFormComesBackAsTheAnchor) {
+  const metadata_document doc = contract();
+  const std::string masked =
+      apply_masking_from_json("Yılmaz, Ahmet'in oğlu; A. Yılmaz ile Ahmet Yılmaz", doc);
+  EXPECT_EQ(masked, "[KISI_001], [KISI_001] oğlu; [KISI_001] ile [KISI_001]");
+  EXPECT_EQ(restore_masks_from_json(masked, doc),
+            "Ahmet Yılmaz, Ahmet Yılmaz oğlu; Ahmet Yılmaz ile Ahmet Yılmaz");
+}
+
+// Random documents over a small vocabulary, so that aliases overlap, nest, touch suffixes and
+// punctuation, and recur under several items.
+struct random_case {
+  std::string text;
+  metadata_document doc;
+};
+
+random_case make_random_case(unsigned seed) {
+  static const std::vector<std::string> words = {"Ali",  "Can",     "Ece",       "Ayşe",    "İpek",
+                                                 "Öz",   "Işık",    "Çağ",       "Ali Can", "Ece Öz",
+                                                 "A.Ş.", "+90 532", "ali@x.com", "Mah.",    "05.03.24"};
+  static const std::vector<std::string> glue = {" ",    " ",  "  ",   ", ", ". ", "'in ", "’e ", " ' ya ",
+                                                "'İN ", "\n", "ler ", "_",  "1",  "-",    ": ",  "\u00a0"};
+  std::mt19937 random(seed);
+  const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  random_case c;
+  const int pieces = 5 + static_cast<int>(random() % 40);
+  for (int i = 0; i < pieces; ++i) c.text += pick(words) + pick(glue);
+  const int items = 1 + static_cast<int>(random() % 6);
+  for (int i = 0; i < items; ++i) {
+    metadata_item item = entity("KISI", "[KISI_00" + std::to_string(i + 1) + "]", pick(words), {});
+    const int aliases = static_cast<int>(random() % 4);
+    for (int a = 0; a < aliases; ++a)
+      item.aliases.push_back(random() % 5 ? pick(words) : " " + pick(words) + " ");
+    if (random() % 7 == 0) item.canonical_value = "";
+    auto& section = i % 3 == 0   ? c.doc.entities
+                    : i % 3 == 1 ? c.doc.date_entities
+                                 : c.doc.indirect_identifiers;
+    section.push_back(std::move(item));
+  }
+  return c;
+}
+
+TEST(MaskingProperties, NoAliasStaysAsAWholeWordAndEveryMappedCodeIsRestored) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const random_case c = make_random_case(seed);
+    const std::string masked = apply_masking_from_json(c.text, c.doc);
+    const std::string restored = restore_masks_from_json(masked, c.doc);
+    for (const auto* section : {&c.doc.entities, &c.doc.date_entities, &c.doc.indirect_identifiers}) {
+      for (const metadata_item& item : *section) {
+        for (const std::string& alias : item.aliases) {
+          const std::string trimmed = analysis::trim(alias);
+          // The alias as a whole word: no word character touches it on either side.
+          const analysis::pattern whole =
+              analysis::compile_pattern("(?<!\\w)" + analysis::escape(trimmed) + "(?!\\w)");
+          EXPECT_TRUE(analysis::find_all(whole, masked).empty())
+              << "alias '" << trimmed << "' in: " << masked;
+        }
+        if (analysis::has_non_whitespace(item.canonical_value.value_or(""))) {
+          EXPECT_EQ(restored.find(item.mask), std::string::npos) << item.mask << " in: " << restored;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvessa::metadata

@@ -1,0 +1,49 @@
+// orvessa-inspect drafts [--engine-json FILE] [FILE]: the draft entries of a text, JSON array.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/draft_collection.hpp"
+#include "commands.hpp"
+
+namespace orvessa::inspect {
+
+namespace {
+
+// A stand-in engine from a JSON object that maps an exact chunk text to its results,
+// [{"word": ..., "entity_group": ...}, ...]; any other chunk gives none.
+analysis::ner_pipeline engine_from_json(const std::string& path) {
+  nlohmann::json table;
+  try {
+    table = nlohmann::json::parse(read_input(path));
+  } catch (const nlohmann::json::parse_error& error) {
+    throw std::runtime_error("'" + path + "' is not valid JSON: " + error.what());
+  }
+  if (!table.is_object()) throw std::runtime_error("'" + path + "' must hold a JSON object");
+  return [table = std::move(table)](const std::string& chunk) {
+    std::vector<analysis::detection> results;
+    const auto found = table.find(chunk);
+    if (found == table.end() || !found->is_array()) return results;
+    for (const auto& result : *found) {
+      if (!result.is_object()) continue;
+      results.push_back({result.value("word", ""), result.value("entity_group", "")});
+    }
+    return results;
+  };
+}
+
+}  // namespace
+
+int run_drafts(const arguments& args) {
+  const parsed_arguments parsed = parse_arguments(args, {"--engine-json"});
+  if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
+  const auto engine_json = parsed.option("--engine-json");
+  analysis::ner_pipeline engine = [](const std::string&) { return std::vector<analysis::detection>{}; };
+  if (engine_json) engine = engine_from_json(*engine_json);
+  const std::string text = read_input(
+      parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
+  std::cout << nlohmann::json(analysis::get_draft_entities_hybrid(text, engine)).dump(2) << "\n";
+  return 0;
+}
+
+}  // namespace orvessa::inspect
