@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/commands.hpp"
+#include "shell/context_menu.hpp"
+#include "shell/setup_dialog.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -46,18 +48,9 @@ command_handlers default_command_handlers() {
   handlers.mask = run_masking;
   handlers.unmask = run_unmasking;
   handlers.report = run_report;
-  handlers.install = [](feedback& context) {
-    console_line("Kurulum bu surumde henuz yok.");
-    note_failure(context);
-  };
-  handlers.uninstall = [](feedback& context) {
-    console_line("Kaldirma bu surumde henuz yok.");
-    note_failure(context);
-  };
-  handlers.setup_dialog = [](feedback& context) {
-    console_line("Kurulum penceresi bu surumde henuz yok.");
-    note_failure(context);
-  };
+  handlers.install = [](feedback& context) { shell::install_context_menu(context, false); };
+  handlers.uninstall = [](feedback& context) { shell::uninstall_context_menu(context, false); };
+  handlers.setup_dialog = shell::ask_install_uninstall;
   return handlers;
 }
 
