@@ -80,7 +80,7 @@ std::vector<int> label_tokens(const ner_engine& engine, const std::vector<token>
   const size_t window_size =
       std::min(longest_window, static_cast<size_t>(config.max_position_embeddings) - 2);
   const std::vector<token_window> windows =
-      plan_windows(tokens.size(), window_size, std::min(window_overlap, window_size / 4));
+      plan_windows(tokens.size(), window_size, std::min(window_overlap, window_size / 2));
   std::vector<std::vector<int>> sequences;
   for (const token_window& window : windows) {
     std::vector<int>& ids = sequences.emplace_back();

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "ner/engine.hpp"
+
+namespace orvessa::analysis {
+void PrintTo(const detection& d, std::ostream* out) {
+  *out << "{\"" << d.word << "\", " << d.entity_group << "}";
+}
+}  // namespace orvessa::analysis
+
+namespace orvessa::ner {
+namespace {
+
+using analysis::detection;
+const std::filesystem::path fixtures = std::filesystem::path(ORVESSA_FIXTURES_DIR) / "ner";
+
+nlohmann::json model_goldens() {
+  std::ifstream in(fixtures / "model_goldens.json", std::ios::binary);
+  return nlohmann::json::parse(in);
+}
+
+std::vector<detection> golden_results(const nlohmann::json& entry) {
+  std::vector<detection> results;
+  for (const auto& r : entry["results"]) results.push_back({r["word"], r["entity_group"]});
+  return results;
+}
+
+const ner_engine& tiny_engine() {
+  static const ner_engine engine = load_ner_engine(fixtures / "tiny-model");
+  return engine;
+}
+
+// The reference is a PyTorch BERT evaluated in double precision on the same weights.
+void expect_logits_match(const bert_model& model, const nlohmann::json& golden) {
+  const std::vector<int> ids = golden["ids"];
+  const std::vector<float> logits = classify_tokens(model, {ids});
+  const auto& rows = golden["logits"];
+  ASSERT_EQ(logits.size(), rows.size() * rows[0].size());
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      ASSERT_NEAR(logits[r * rows[r].size() + c], rows[r][c].get<double>(), 1e-4)
+          << "token " << r << " class " << c;
+}
+
+TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtype) {
+  const nlohmann::json goldens = model_goldens();
+  ASSERT_FALSE(goldens["short"].empty());
+  for (const char* file :
+       {"tiny-model/model.safetensors", "tiny-model-f16.safetensors", "tiny-model-bf16.safetensors"}) {
+    SCOPED_TRACE(file);
+    const bert_model model = load_bert_model(fixtures / file, tiny_engine().model.config);
+    for (const auto& golden : goldens["short"]) expect_logits_match(model, golden);
+  }
+}
+
+TEST(NerEngine, BatchedSequencesGiveTheSameLogitsAsSingleOnes) {
+  const nlohmann::json goldens = model_goldens();
+  std::vector<std::vector<int>> batch;
+  std::vector<float> one_by_one;
+  for (const auto& golden : goldens["short"]) {
+    batch.push_back(golden["ids"]);
+    const auto single = classify_tokens(tiny_engine().model, {batch.back()});
+    one_by_one.insert(one_by_one.end(), single.begin(), single.end());
+  }
+  const auto batched = classify_tokens(tiny_engine().model, batch);
+  ASSERT_EQ(batched.size(), one_by_one.size());
+  for (size_t i = 0; i < batched.size(); ++i) ASSERT_NEAR(batched[i], one_by_one[i], 1e-4) << i;
+}
+
+TEST(NerEngine, ResultsMatchSimpleAggregationGoldens) {
+  for (const auto& golden : model_goldens()["short"]) {
+    SCOPED_TRACE(golden["text"].get<std::string>());
+    EXPECT_EQ(run_ner(tiny_engine(), golden["text"].get<std::string>()), golden_results(golden));
+  }
+}
+
+// About 3000 tokens: read in overlapping windows, every token labelled from the window
+// where it has the most context, so the results run to the end of the text.
+TEST(NerEngine, LongTextIsReadWholeInOverlappingWindows) {
+  const nlohmann::json golden = model_goldens()["long"];
+  const std::string text = golden["text"];
+  const std::vector<token> tokens = tokenize(tiny_engine().tokenizer, text);
+  ASSERT_GT(tokens.size(), 3000u);
+  EXPECT_EQ(label_tokens(tiny_engine(), tokens), golden["labels"].get<std::vector<int>>());
+  const auto results = run_ner(tiny_engine(), text);
+  EXPECT_EQ(results, golden_results(golden));
+}
+
+TEST(NerEngine, WindowPlanCoversEveryTokenWithBoundedWindows) {
+  struct plan_case {
+    size_t tokens, window, overlap;
+  };
+  for (const plan_case c : {plan_case{0, 510, 128},
+                            {1, 510, 128},
+                            {510, 510, 128},
+                            {511, 510, 128},
+                            {893, 510, 128},
+                            {3046, 510, 128},
+                            {10, 4, 1},
+                            {10, 4, 0},
+                            {7, 3, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.tokens << " tokens, window " << c.window << ", overlap "
+                                    << c.overlap);
+    const auto windows = plan_windows(c.tokens, c.window, c.overlap);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().first, 0u);
+    EXPECT_EQ(windows.back().first + windows.back().count, c.tokens);
+    for (size_t w = 0; w < windows.size(); ++w) {
+      EXPECT_LE(windows[w].count, c.window);
+      if (w > 0) {
+        EXPECT_GT(windows[w].first, windows[w - 1].first);
+        EXPECT_GE(windows[w - 1].first + windows[w - 1].count,
+                  windows[w].first + std::min(c.overlap, c.window - 1));
+      }
+    }
+    const auto best = best_window_per_token(c.tokens, windows);
+    for (size_t i = 0; i < c.tokens; ++i) {
+      const token_window& chosen = windows[best[i]];
+      ASSERT_TRUE(i >= chosen.first && i < chosen.first + chosen.count) << i;
+      const size_t context = std::min(i - chosen.first, chosen.first + chosen.count - 1 - i);
+      for (const token_window& other : windows) {
+        if (i >= other.first && i < other.first + other.count) {
+          EXPECT_GE(context, std::min(i - other.first, other.first + other.count - 1 - i)) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(NerEngine, TextWithoutTokensGivesNoResults) {
+  for (const char* text : {"", "   \n\t ", "\x01\x02"}) EXPECT_TRUE(run_ner(tiny_engine(), text).empty());
+}
+
+// The aggregation rules on hand-made labels: a B- tag or a change of tag starts a new
+// group, a label without prefix continues its own tag, groups tagged O are left out,
+// and an unknown token takes its text from the input.
+TEST(SimpleAggregation, GroupsTokensByTag) {
+  tokenizer_settings cased;
+  cased.do_lower_case = cased.strip_accents = false;
+  wordpiece_tokenizer tokenizer = make_wordpiece_tokenizer(
+      {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "Ahmet", "Yıl", "##maz", "Ankara", "'", "da", "ve", "."}, cased);
+  const std::vector<std::string> labels = {"O", "B-PER", "I-PER", "B-LOC", "I-LOC", "MISC", "B-X-Y"};
+  const std::string text = "Ahmet Yılmaz Ankara'da ve Ωx.";
+  const std::vector<token> tokens = tokenize(tokenizer, text);
+  ASSERT_EQ(tokens.size(), 9u);  // Ahmet Yıl ##maz Ankara ' da ve [UNK] .
+  struct aggregation_case {
+    std::vector<int> labels;
+    std::vector<detection> expected;
+  };
+  const aggregation_case cases[] = {
+      {{1, 2, 2, 3, 0, 0, 0, 0, 0}, {{"Ahmet Yılmaz", "PER"}, {"Ankara", "LOC"}}},
+      // B- starts a new group even after the same tag; I- after another tag starts one too.
+      {{1, 1, 2, 4, 4, 4, 0, 0, 0}, {{"Ahmet", "PER"}, {"Yılmaz", "PER"}, {"Ankara ' da", "LOC"}}},
+      // A group may begin with a continuation piece: its "##" is kept.
+      {{1, 0, 2, 0, 0, 0, 0, 0, 0}, {{"Ahmet", "PER"}, {"##maz", "PER"}}},
+      // A label without B-/I- counts as I- of itself; the name is what follows the first '-'.
+      {{5, 5, 6, 6, 0, 0, 0, 2, 2},
+       {{"Ahmet Yıl", "MISC"}, {"##maz", "X-Y"}, {"Ankara", "X-Y"}, {"Ωx.", "PER"}}},
+      // The unknown token's word is its text in the input; the clean-up joins " ." to ".".
+      {{0, 0, 0, 0, 0, 0, 3, 4, 4}, {{"ve Ωx.", "LOC"}}},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(aggregate_simple(tokenizer, labels, text, tokens, c.labels), c.expected)
+        << testing::PrintToString(c.labels);
+}
+
+TEST(NerEngine, DamagedModelFolderIsAnError) {
+  const auto dir = std::filesystem::temp_directory_path() / "orvessa_ner_engine_test";
+  std::filesystem::remove_all(dir);
+  EXPECT_THROW(load_ner_engine(dir), model_error);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"config.json", "vocab.txt", "tokenizer_config.json", "model.safetensors"})
+    std::filesystem::copy_file(fixtures / "tiny-model" / name, dir / name);
+  EXPECT_NO_THROW(load_ner_engine(dir));
+
+  const auto write = [&](const char* name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << content;
+  };
+  std::ifstream config_in(fixtures / "tiny-model" / "config.json");
+  const nlohmann::json config = nlohmann::json::parse(config_in);
+  const std::pair<const char*, nlohmann::json> bad_configs[] = {
+      {"id2label", nullptr},         {"id2label", {{"0", "O"}, {"2", "B-PER"}}},
+      {"hidden_act", "swish"},       {"num_attention_heads", 5},
+      {"hidden_size", -1},           {"hidden_size", 64},
+      {"num_hidden_layers", 3},      {"vocab_size", 10},
+      {"max_position_embeddings", 2}};
+  for (const auto& [key, value] : bad_configs) {
+    SCOPED_TRACE(std::string(key) + " = " + value.dump());
+    nlohmann::json changed = config;
+    if (value.is_null())
+      changed.erase(key);
+    else
+      changed[key] = value;
+    write("config.json", changed.dump());
+    EXPECT_THROW(load_ner_engine(dir), model_error);
+  }
+  write("config.json", "{ not json");
+  EXPECT_THROW(load_ner_engine(dir), model_error);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orvessa::ner
