@@ -1,0 +1,45 @@
+// Writing a 100-page text as a PDF and reading it back, the two PDF steps of every mask
+// and unmask command. Run by hand: build/bin/bench_pdf
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "documents/pdf_text.hpp"
+
+namespace {
+
+// About 100 pages: 53 lines a page, every line long enough to wrap once.
+std::string hundred_pages_of_text() {
+  std::string text;
+  for (int i = 1; i <= 100 * 53 / 2; ++i)
+    text += "Satır " + std::to_string(i) +
+            ": Sayın [KISI_001], Yıldız Yazılım A.Ş. ile 12.03.2024 tarihli sözleşme gereğince "
+            "ödemenin ahmet.yilmaz@ornek.com.tr adresine bildirilmesini ve Çankaya/Ankara'daki şubeye "
+            "iletilmesini "
+            "rica ederiz.\n";
+  return text;
+}
+
+const std::filesystem::path bench_pdf = std::filesystem::temp_directory_path() / "orvessa-bench-pdf.pdf";
+
+void BM_WriteTextPdf100Pages(benchmark::State& state) {
+  const std::string text = hundred_pages_of_text();
+  for (auto _ : state) orvessa::documents::write_text_pdf(bench_pdf, text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(bench_pdf));
+}
+BENCHMARK(BM_WriteTextPdf100Pages)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractPdfText100Pages(benchmark::State& state) {
+  const std::string text = hundred_pages_of_text();
+  orvessa::documents::write_text_pdf(bench_pdf, text);
+  size_t extracted = 0;
+  for (auto _ : state) extracted = orvessa::documents::extract_pdf_text(bench_pdf).size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * extracted));
+}
+BENCHMARK(BM_ExtractPdfText100Pages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
