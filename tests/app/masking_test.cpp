@@ -1,0 +1,201 @@
+#include "app/masking.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commands.hpp"
+#include "app/failure_chain.hpp"
+#include "app_test_support.hpp"
+
+namespace orvessa::app {
+namespace {
+
+using testing::read_file;
+using testing::scratch_folder;
+using testing::write_file;
+
+const std::string source_text =
+    "Sözleşme\nİşçi Ahmet Yılmaz ile işveren arasında yapılmıştır. Ahmet Yılmaz'ın e-postası "
+    "ahmet.yilmaz@example.com adresidir.\n";
+
+// Steps that need no model and no PDF library: the "PDF" is the text itself.
+masking_steps text_steps() {
+  masking_steps steps;
+  steps.load_engine = [] {
+    return analysis::ner_pipeline([](const std::string& chunk) {
+      std::vector<analysis::detection> found;
+      if (chunk.find("Ahmet Yılmaz") != std::string::npos) found.push_back({"Ahmet Yılmaz", "PER"});
+      return found;
+    });
+  };
+  steps.extract_text = [](const std::filesystem::path& pdf) {
+    if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
+    return read_file(pdf);
+  };
+  steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view text) {
+    write_file(pdf, std::string(text));
+  };
+  return steps;
+}
+
+struct console_run {
+  std::string out, err;
+  bool failed;
+};
+
+console_run mask_in_console(const std::string& path, const masking_steps& steps) {
+  feedback context;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  run_masking(context, path, steps);
+  console_run run{::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(),
+                  context.failure_reported};
+  return run;
+}
+
+std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string progress_line =
+    "AI İçin Hazırlanıyor: Yapay Zeka modeli yükleniyor ve metin analiz ediliyor...\n"
+    "Bu işlem dosya boyutuna göre uzun sürebilir.\n";
+
+TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
+  scratch_folder folder;
+  write_file(folder.path() / "Sözleşme.PDF", source_text);
+  const console_run run = mask_in_console(folder.file("Sözleşme.PDF"), text_steps());
+
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_EQ(run.out,
+            "Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
+            "Metadata JSON: Sözleşme_metadata.json\n");
+  EXPECT_EQ(run.err, progress_line);
+  EXPECT_EQ(folder_listing(folder.path()),
+            (std::vector<std::string>{"Sözleşme.PDF", "Sözleşme_masked.pdf", "Sözleşme_metadata.json"}));
+
+  const std::string masked = read_file(folder.path() / "Sözleşme_masked.pdf");
+  EXPECT_EQ(masked.find("Ahmet"), std::string::npos) << masked;
+  EXPECT_EQ(masked.find("ahmet.yilmaz@example.com"), std::string::npos) << masked;
+  EXPECT_NE(masked.find("[KISI_001]"), std::string::npos) << masked;
+
+  const auto metadata = nlohmann::ordered_json::parse(read_file(folder.path() / "Sözleşme_metadata.json"));
+  EXPECT_EQ(metadata["document_id"], "S_ZLE_ME");
+  EXPECT_EQ(metadata["entities"][0]["canonical_value"], "Ahmet Yılmaz");
+  EXPECT_EQ(metadata["entities"][0]["mask"], "[KISI_001]");
+  EXPECT_EQ(metadata["indirect_identifiers"][0]["value"], "ahmet.yilmaz@example.com");
+}
+
+TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
+  scratch_folder folder;
+  write_file(folder.path() / "rapor.pdf", source_text);
+  write_file(folder.path() / "rapor_masked.pdf", "old masked text with [KISI_001]");
+  write_file(folder.path() / "rapor_metadata.json", R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
+
+  masking_steps steps = text_steps();
+  steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view) {
+    write_file(pdf, "half a PDF");  // a partial file, as a crashed writer would leave it
+    throw std::runtime_error("disk full");
+  };
+  const console_run run = mask_in_console(folder.file("rapor.pdf"), steps);
+
+  EXPECT_TRUE(run.failed);
+  EXPECT_EQ(read_file(folder.path() / "rapor_masked.pdf"), "old masked text with [KISI_001]");
+  EXPECT_EQ(read_file(folder.path() / "rapor_metadata.json"),
+            R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
+  EXPECT_EQ(folder_listing(folder.path()),
+            (std::vector<std::string>{"orvessa_error.log", "rapor.pdf", "rapor_masked.pdf",
+                                      "rapor_metadata.json"}));
+
+  const std::string log_path = (folder.path() / "orvessa_error.log").string();
+  EXPECT_EQ(run.err, progress_line +
+                         "Hata\nİşlem sırasında hata oluştu:\nstd::runtime_error: disk full\n\n"
+                         "Ayrıntılı hata kaydı:\n" +
+                         log_path + "\n");
+  const std::string log = read_file(log_path);
+  for (const std::string& part :
+       std::vector<std::string>{"Error kind: std::runtime_error", "Message: disk full",
+                                "writing the masked PDF", "masking '" + folder.file("rapor.pdf") + "'"})
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  EXPECT_LT(log.find("masking '"), log.find("writing the masked PDF"));  // outermost first
+}
+
+TEST(Masking, PairReplacementFailingAtTheMetadataPutsTheOldMaskedPdfBack) {
+  scratch_folder folder;
+  write_file(folder.path() / "old.pdf", "old masked");
+  write_file(folder.path() / "new.pdf", "new masked");
+  write_file(folder.path() / "new.json", "{}");
+  std::filesystem::create_directories(folder.path() / "target.json" / "occupied");  // cannot be replaced
+
+  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "old.pdf",
+                                     folder.path() / "new.json", folder.path() / "target.json"));
+  EXPECT_EQ(read_file(folder.path() / "old.pdf"), "old masked");
+
+  // Without an earlier masked PDF the new one is taken away again: no PDF without its metadata.
+  write_file(folder.path() / "new.pdf", "new masked");
+  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "none.pdf",
+                                     folder.path() / "new.json", folder.path() / "target.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.pdf"));
+}
+
+TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
+  scratch_folder folder;
+  const std::string path = folder.file("yok.pdf");
+  const console_run run = mask_in_console(path, text_steps());
+  EXPECT_TRUE(run.failed);
+  EXPECT_EQ(run.err, "Hata\n'" + path + "' bulunamadı!\n");
+  EXPECT_TRUE(folder_listing(folder.path()).empty());
+}
+
+TEST(Masking, AnUnwritableLogIsReplacedByThePlaceholder) {
+  scratch_folder folder;
+  write_file(folder.path() / "r.pdf", source_text);
+  // Neither the log nor the metadata file can be written where a folder holds their names.
+  std::filesystem::create_directories(folder.path() / "orvessa_error.log" / "x");
+  std::filesystem::create_directories(folder.path() / "r_metadata.json" / "x");
+  const console_run run = mask_in_console(folder.file("r.pdf"), text_steps());
+  EXPECT_TRUE(run.failed);
+  EXPECT_NE(run.err.find("\n\nAyrıntılı hata kaydı:\n(log dosyası yazılamadı)\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("İşlem sırasında hata oluştu:\nstd::filesystem::filesystem_error: "),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r_masked.pdf"));
+}
+
+TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
+  scratch_folder folder;
+  write_file(folder.path() / "r.pdf", source_text);
+  masking_steps steps = text_steps();
+  steps.load_engine = []() -> analysis::ner_pipeline {
+    throw std::invalid_argument("model.safetensors missing");
+  };
+  const console_run run = mask_in_console(folder.file("r.pdf"), steps);
+  EXPECT_NE(run.err.find("std::invalid_argument: model.safetensors missing"), std::string::npos) << run.err;
+  EXPECT_NE(read_file(folder.path() / "orvessa_error.log").find("loading the named-entity model"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r_metadata.json"));
+}
+
+TEST(FailureChain, UnwindsNestedStepsToTheOriginalFailure) {
+  try {
+    run_step("outer", [] { run_step("inner", []() -> int { throw std::out_of_range("index 7"); }); });
+    FAIL() << "no failure";
+  } catch (...) {
+    const failure_description failure = describe_failure(std::current_exception());
+    EXPECT_EQ(failure.kind, "std::out_of_range");
+    EXPECT_EQ(failure.message, "index 7");
+    EXPECT_EQ(failure.steps, (std::vector<std::string>{"outer", "inner"}));
+  }
+  const failure_description plain = describe_failure(std::make_exception_ptr(std::runtime_error("x")));
+  EXPECT_EQ(plain.kind, "std::runtime_error");
+  EXPECT_TRUE(plain.steps.empty());
+}
+
+}  // namespace
+}  // namespace orvessa::app
