@@ -39,4 +39,7 @@ int run_assign(const arguments& args);
 int run_mask(const arguments& args);
 int run_restore(const arguments& args);
 
+// The named-entity engine alone.
+int run_ner(const arguments& args);
+
 }  // namespace orvessa::inspect

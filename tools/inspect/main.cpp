@@ -62,6 +62,7 @@ const subcommand subcommands[] = {
     {"assign", run_assign, "assign --pdf PATH [FILE]        metadata document from grouped entities, as written"},
     {"mask", run_mask, "mask METADATA [FILE]            the text masked with METADATA"},
     {"restore", run_restore, "restore METADATA [FILE]         the text restored with METADATA"},
+    {"ner", run_ner, "ner [--model DIR] [FILE]        engine results for the whole text, JSON array of {word, entity_group}"},
     {nullptr, nullptr, nullptr},
 };
 
