@@ -558,6 +558,35 @@ std::optional<match_span> find_first(const pattern& p, std::string_view text, st
   return m.search(from);
 }
 
+std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text) {
+  check_utf8(text);
+  matcher starts(start, text);
+  matcher ends(end, text);
+  std::vector<match_span> spans;
+  // No match of `end` begins at or after this offset.
+  std::size_t no_end_from = std::string_view::npos;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const auto head = starts.search(pos);
+    if (!head) break;
+    if (head->begin == head->end) throw std::invalid_argument("the start pattern matches the empty text");
+    std::optional<match_span> tail;
+    if (head->end < no_end_from) {
+      tail = ends.search(head->end);
+      if (!tail) no_end_from = head->end;
+    }
+    if (tail) {
+      spans.push_back({head->begin, tail->end});
+      pos = tail->end;
+    } else {
+      // As the backtracking engine would: try again one code point further on.
+      pos = head->begin + 1;
+      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    }
+  }
+  return spans;
+}
+
 std::string substitute_all(const pattern& p, std::string_view text, std::string_view replacement) {
   check_utf8(replacement);
   std::string out;

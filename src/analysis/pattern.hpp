@@ -62,6 +62,15 @@ std::vector<match_span> find_all_spans(const pattern& p, std::string_view text);
 // The leftmost match that starts at or after byte offset `from` (a code point
 // boundary); lookbehinds see the text before `from`, and \G matches at `from`.
 std::optional<match_span> find_first(const pattern& p, std::string_view text, std::size_t from = 0);
+// find_all_spans of "(?:start).*?(?:end)" under dot_all, in time linear in the text:
+// from each match of `start` to the end of the nearest match of `end` that begins
+// at or after it. The general pattern rescans to the end of the text from every
+// start that no end follows; here, once no end is found after a position, no later
+// start is searched for an end again. Exact when `start` matches at most one way at
+// any position and never matches the empty text (a list of literal alternatives none
+// of which is a prefix of another, for example); raises std::invalid_argument when
+// `start` matches the empty text.
+std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text);
 // Every match that find_all reports replaced by `replacement`, inserted literally.
 std::string substitute_all(const pattern& p, std::string_view text, std::string_view replacement);
 // When the pattern matches a prefix of the text: the texts of its capturing groups in

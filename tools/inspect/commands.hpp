@@ -42,4 +42,7 @@ int run_restore(const arguments& args);
 // The named-entity engine alone.
 int run_ner(const arguments& args);
 
+// The pattern detector alone.
+int run_patterns(const arguments& args);
+
 }  // namespace orvessa::inspect
