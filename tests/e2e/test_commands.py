@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the orvessa program in console mode (no display).
+
+Usage: test_commands.py ORVESSA_BINARY EXAMPLES_DIR
+Runs mask, unmask and report on the example PDFs and on broken inputs, and checks the
+files with pdftotext (poppler-utils), an independent PDF reader. Standard library only.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ORVESSA = None
+EXAMPLES = None
+
+MASK_CODE = re.compile(r"\[(KISI|KURUM_VEYA_ADRES|TARIH|EPOSTA|TELEFON)_\d{3,}\]")
+PROGRESS_MASK = "AI İçin Hazırlanıyor: "
+
+
+def console_environment():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    # Only the model bundled with the program, whatever the machine's model store holds.
+    env["HF_HUB_CACHE"] = os.path.join(tempfile.gettempdir(), "orvessa-e2e-empty-model-store")
+    return env
+
+
+def run(*arguments, cwd=None, env=None):
+    return subprocess.run([ORVESSA, *arguments], capture_output=True, text=True, cwd=cwd,
+                          env=env or console_environment(), timeout=600)
+
+
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def flat(text):
+    """Whitespace collapsed, so that a value wrapped across lines is still found."""
+    return " ".join(text.split())
+
+
+def known_values(name):
+    with open(os.path.join(EXAMPLES, name), encoding="utf-8") as stream:
+        return [line.strip() for line in stream if line.strip() and not line.startswith("#")]
+
+
+def check_metadata(test, document):
+    test.assertEqual(list(document)[:3], ["document_id", "language", "anonymization_version"])
+    test.assertEqual(document["language"], "tr")
+    test.assertEqual(document["anonymization_version"], "v9_deterministic_heuristic")
+    sections = {"entities": ("canonical_value", {"KISI", "KURUM_VEYA_ADRES"}),
+                "date_entities": ("canonical_value", {"TARIH"}),
+                "indirect_identifiers": ("value", {"EPOSTA", "TELEFON"})}
+    masks = set()
+    for section, (value_member, categories) in sections.items():
+        test.assertIsInstance(document[section], list)
+        for item in document[section]:
+            test.assertIn(item["category"], categories)
+            test.assertRegex(item["mask"], MASK_CODE)
+            test.assertTrue(item["mask"].startswith("[" + item["category"] + "_"))
+            test.assertIsInstance(item[value_member], str)
+            test.assertTrue(item[value_member].strip())
+            test.assertIsInstance(item["aliases"], list)
+            test.assertNotIn(item["mask"], masks)
+            masks.add(item["mask"])
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="orvessa-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def copy_example(self, name, as_name=None):
+        target = self.path(as_name or name)
+        shutil.copyfile(os.path.join(EXAMPLES, name), target)
+        return target
+
+
+class CommandLine(unittest.TestCase):
+    def test_usage_errors_exit_with_two(self):
+        for arguments in (["delete"], ["delete", "a.pdf"], ["mask", "a.pdf", "b.pdf"], ["rapor.pdf"]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("Usage:", result.stderr)
+                self.assertIn("error", result.stderr)
+                self.assertEqual(result.stdout, "")
+
+    def test_help_exits_zero(self):
+        result = run("--help")
+        self.assertEqual(result.returncode, 0)
+        for text in ("Orvessa Context Menu Handler", "Uygulanacak eylem", "PDF dosyasının yolu"):
+            self.assertIn(text, result.stdout)
+
+
+class Report(Folder):
+    def test_summary_of_a_metadata_file(self):
+        with open(self.path("rapor_metadata.json"), "w", encoding="utf-8") as stream:
+            json.dump({"entities": [{}, {}], "date_entities": [], "indirect_identifiers": [{}]}, stream)
+        result = run("report", self.path("rapor_masked.pdf"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rule = "-" * 41
+        self.assertEqual(result.stdout, "Gizlilik Raporu\n" + "\n".join([
+            "Gizlilik Raporu Özeti", rule, "📄 Dosya: rapor_masked.pdf", rule,
+            "Kişi / Kurum / Adres : 2", "Tarih                : 0", "Dolaylı Bilgiler     : 1", rule,
+            "Toplam Maskelenecek Öğe: 3"]) + "\n")
+
+    def test_missing_metadata_warns(self):
+        result = run("report", self.path("rapor.pdf"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Metadata JSON bulunamadı!\n(rapor_metadata.json)", result.stderr)
+
+
+class MaskUnmaskReport(Folder):
+    def test_example_round_trip(self):
+        for example in ("sozlesme", "dilekce"):
+            with self.subTest(example=example):
+                self.round_trip(example)
+
+    def round_trip(self, example):
+        source = self.copy_example(example + ".pdf")
+        values = known_values(example + ".values.txt") if os.path.exists(
+            os.path.join(EXAMPLES, example + ".values.txt")) else []
+
+        masked_run = run("mask", source)
+        self.assertEqual(masked_run.returncode, 0, masked_run.stderr)
+        self.assertIn("Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: %s_masked.pdf\nMetadata JSON: %s_metadata.json"
+                      % (example, example), masked_run.stdout)
+        masked_pdf, metadata_path = self.path(example + "_masked.pdf"), self.path(example + "_metadata.json")
+        with open(metadata_path, encoding="utf-8") as stream:
+            document = json.load(stream)
+        check_metadata(self, document)
+
+        masked = flat(pdf_text(masked_pdf))
+        for value in values:
+            self.assertNotIn(flat(value), masked, "personal value left in the masked PDF")
+        self.assertRegex(masked, MASK_CODE)
+
+        unmask_run = run("unmask", source)  # started on the source: the masked PDF is restored
+        self.assertEqual(unmask_run.returncode, 0, unmask_run.stderr)
+        self.assertIn("Oluşturulan dosya:\n%s_unmasked.pdf" % example, unmask_run.stdout)
+        restored = flat(pdf_text(self.path(example + "_unmasked.pdf")))
+        self.assertIsNone(MASK_CODE.search(restored), "a mask code was not restored")
+        for item in document["entities"] + document["date_entities"] + document["indirect_identifiers"]:
+            if item["mask"] in masked:
+                self.assertIn(flat(item.get("canonical_value", item.get("value"))), restored)
+
+        report_run = run("report", masked_pdf)
+        self.assertEqual(report_run.returncode, 0, report_run.stderr)
+        self.assertIn("Kişi / Kurum / Adres : %d\n" % len(document["entities"]), report_run.stdout)
+        self.assertIn("Toplam Maskelenecek Öğe: %d\n" % sum(
+            len(document[s]) for s in ("entities", "date_entities", "indirect_identifiers")), report_run.stdout)
+
+        # Masking the masked PDF reads it and writes the pair anew from the masked text.
+        again = run("mask", masked_pdf)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        remasked = flat(pdf_text(masked_pdf))
+        for value in values:
+            self.assertNotIn(flat(value), remasked)
+        with open(metadata_path, encoding="utf-8") as stream:
+            check_metadata(self, json.load(stream))
+        self.assertFalse(os.path.exists(self.path(example + "_masked_masked.pdf")))
+
+    def test_unmask_without_a_masked_pdf_reads_the_given_file(self):
+        source = self.copy_example("sozlesme.pdf", "rapor.pdf")
+        with open(self.path("rapor_metadata.json"), "w", encoding="utf-8") as stream:
+            json.dump({"entities": [], "date_entities": [], "indirect_identifiers": []}, stream)
+        result = run("unmask", source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(flat(pdf_text(self.path("rapor_unmasked.pdf"))), flat(pdf_text(source)))
+
+
+class Failures(Folder):
+    def test_mask_missing_file(self):
+        path = self.path("yok.pdf")
+        result = run("mask", path)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "Hata\n'%s' bulunamadı!\n" % path)
+        self.assertEqual(os.listdir(self.folder), [])
+
+    def test_mask_damaged_pdf_writes_the_log(self):
+        path = self.path("bozuk.pdf")
+        with open(path, "wb") as stream:
+            stream.write(b"%PDF-1.7\nthis is not really a PDF\n")
+        result = run("mask", path)
+        self.assertEqual(result.returncode, 1)
+        log = self.path("orvessa_error.log")
+        self.assertIn("İşlem sırasında hata oluştu:\n", result.stderr)
+        self.assertIn("\n\nAyrıntılı hata kaydı:\n%s\n" % log, result.stderr)
+        with open(log, encoding="utf-8") as stream:
+            self.assertIn("extracting the text of the PDF", stream.read())
+        self.assertFalse(os.path.exists(self.path("bozuk_metadata.json")))
+        self.assertFalse(os.path.exists(self.path("bozuk_masked.pdf")))
+
+    def test_mask_relative_path_logs_into_the_current_folder(self):
+        with open(self.path("bozuk.pdf"), "wb") as stream:
+            stream.write(b"not a pdf")
+        result = run("mask", "bozuk.pdf", cwd=self.folder)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(self.path("orvessa_error.log"), result.stderr)
+        self.assertTrue(os.path.exists(self.path("orvessa_error.log")))
+
+    def test_mask_unwritable_folder_shows_the_log_placeholder(self):
+        source = self.copy_example("sozlesme.pdf")
+        # Root ignores permission bits; folders standing where the files must go block it too.
+        for name in ("orvessa_error.log", "sozlesme_metadata.json", "sozlesme_masked.pdf"):
+            os.makedirs(os.path.join(self.path(name), "occupied"))
+        result = run("mask", source)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("\n\nAyrıntılı hata kaydı:\n(log dosyası yazılamadı)\n", result.stderr)
+
+    def test_unmask_missing_metadata_only_warns(self):
+        source = self.copy_example("sozlesme.pdf", "rapor_unmasked.pdf")
+        result = run("unmask", source)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         "Hata\nGeri yükleme işlemi için JSON dosyası bulunamadı!\n(rapor_unmasked_metadata.json)\n")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["rapor_unmasked.pdf"])
+
+    def test_unmask_invalid_metadata_and_unreadable_pdf(self):
+        source = self.copy_example("sozlesme.pdf", "rapor.pdf")
+        cases = {"invalid JSON": (b"{ not json", None), "not UTF-8": (b'{"entities": ["\xff"]}', None),
+                 "damaged PDF": (b"{}", b"not a pdf")}
+        for name, (metadata, masked) in cases.items():
+            with self.subTest(case=name):
+                with open(self.path("rapor_metadata.json"), "wb") as stream:
+                    stream.write(metadata)
+                if masked is not None:
+                    with open(self.path("rapor_masked.pdf"), "wb") as stream:
+                        stream.write(masked)
+                result = run("unmask", source)
+                self.assertEqual(result.returncode, 1)
+                message = result.stdout.rstrip("\n")  # the console line
+                self.assertTrue(message)
+                self.assertTrue(result.stderr.endswith("Hata\nGeri yükleme sırasında hata oluştu:\n%s\n" % message),
+                                result.stderr)
+                self.assertFalse(os.path.exists(self.path("rapor_unmasked.pdf")))
+
+    def test_unmask_unwritable_target(self):
+        source = self.copy_example("sozlesme.pdf", "rapor.pdf")
+        with open(self.path("rapor_metadata.json"), "w", encoding="utf-8") as stream:
+            stream.write("{}")
+        os.makedirs(os.path.join(self.path("rapor_unmasked.pdf"), "occupied"))
+        result = run("unmask", source)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Geri yükleme sırasında hata oluştu:\n", result.stderr)
+
+
+def main():
+    global ORVESSA, EXAMPLES
+    ORVESSA, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])
+
+
+if __name__ == "__main__":
+    main()
