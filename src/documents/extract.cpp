@@ -11,29 +11,16 @@
 #include <system_error>
 
 #include "documents/pdf_text.hpp"
+#include "documents/utf8_path.hpp"
 
 namespace orvessa::documents {
 namespace {
-
-std::string shown(const std::filesystem::path& path) {
-  return path.string();
-}
-
-// MuPDF takes file names as UTF-8 on every platform.
-std::string mupdf_file_name(const std::filesystem::path& path) {
-#ifdef _WIN32
-  const std::u8string name = path.u8string();
-  return {name.begin(), name.end()};
-#else
-  return path.string();
-#endif
-}
 
 // A PDF starts with "%PDF-" within its first 1024 bytes; anything else is some other
 // kind of file, whatever its name says.
 bool starts_like_pdf(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("PDF dosyası açılamadı: " + shown(path));
+  if (!file) throw std::runtime_error("PDF dosyası açılamadı: " + utf8_path(path));
   std::array<char, 1024> head{};
   file.read(head.data(), head.size());
   return std::string_view(head.data(), static_cast<size_t>(file.gcount())).find("%PDF-") !=
@@ -106,10 +93,11 @@ std::string page_text(fz_context* ctx, pdf_document* document, int number) {
 std::string extract_pdf_text(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw std::runtime_error("PDF dosyası bulunamadı: " + shown(path));
+  if (!std::filesystem::exists(status))
+    throw std::runtime_error("PDF dosyası bulunamadı: " + utf8_path(path));
   if (std::filesystem::is_directory(status))
-    throw std::runtime_error("Bu bir klasör, PDF dosyası değil: " + shown(path));
-  if (!starts_like_pdf(path)) throw std::runtime_error("Dosya bir PDF değil: " + shown(path));
+    throw std::runtime_error("Bu bir klasör, PDF dosyası değil: " + utf8_path(path));
+  if (!starts_like_pdf(path)) throw std::runtime_error("Dosya bir PDF değil: " + utf8_path(path));
 
   std::unique_ptr<fz_context, context_deleter> ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT));
   if (!ctx) throw std::runtime_error("PDF okuyucu başlatılamadı (bellek yetersiz)");
@@ -117,10 +105,10 @@ std::string extract_pdf_text(const std::filesystem::path& path) {
   fz_set_warning_callback(ctx.get(), ignore_message, nullptr);
 
   const auto damaged = [&](const std::string& detail) {
-    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + shown(path) + " (" + detail + ")");
+    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + utf8_path(path) + " (" + detail + ")");
   };
 
-  const std::string file_name = mupdf_file_name(path);
+  const std::string file_name = utf8_path(path);
   pdf_document* document = nullptr;
   try {
     call_mupdf(ctx.get(), [&] { document = pdf_open_document(ctx.get(), file_name.c_str()); });
@@ -131,7 +119,7 @@ std::string extract_pdf_text(const std::filesystem::path& path) {
 
   if (pdf_needs_password(ctx.get(), document))
     throw std::runtime_error("PDF dosyası parola korumalı; parolayı kaldırıp yeniden deneyin: " +
-                             shown(path));
+                             utf8_path(path));
 
   int pages = 0;
   try {
@@ -141,7 +129,7 @@ std::string extract_pdf_text(const std::filesystem::path& path) {
   }
   if (pages <= 0) {
     if (pdf_was_repaired(ctx.get(), document)) throw damaged("hiçbir sayfa kurtarılamadı");
-    throw std::runtime_error("PDF dosyasında hiç sayfa yok: " + shown(path));
+    throw std::runtime_error("PDF dosyasında hiç sayfa yok: " + utf8_path(path));
   }
 
   std::string text;

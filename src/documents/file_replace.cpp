@@ -1,5 +1,7 @@
 #include "documents/file_replace.hpp"
 
+#include "documents/utf8_path.hpp"
+
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -23,12 +25,12 @@ void replace_file(const std::filesystem::path& temporary, const std::filesystem:
   // A folder of that name is never replaced, even an empty one (rename would allow it).
   if (std::filesystem::is_directory(target, error)) {
     discard_file(temporary);
-    throw std::runtime_error("Hedef bir klasör, dosya olarak yazılamaz: " + target.string());
+    throw std::runtime_error("Hedef bir klasör, dosya olarak yazılamaz: " + utf8_path(target));
   }
   std::filesystem::rename(temporary, target, error);
   if (error) {
     discard_file(temporary);
-    throw std::runtime_error("Dosya yazılamadı: " + target.string() + " (" + error.message() + ")");
+    throw std::runtime_error("Dosya yazılamadı: " + utf8_path(target) + " (" + error.message() + ")");
   }
 }
 

@@ -23,6 +23,7 @@
 
 #include "documents/file_replace.hpp"
 #include "documents/pdf_text.hpp"
+#include "documents/utf8_path.hpp"
 
 namespace orvessa::documents {
 namespace {
@@ -53,10 +54,6 @@ std::string font_families() {
     return "Arial, Liberation Sans, DejaVu Sans, sans-serif";
 #endif
   return "Liberation Sans, DejaVu Sans, sans-serif";
-}
-
-std::string shown(const std::filesystem::path& path) {
-  return path.string();
 }
 
 // The text as it is laid out: line breaks as line feeds (CR LF, CR, vertical tab and
@@ -236,7 +233,7 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
   const std::string laid_out = layout_text(text);
   output_file output{create_new_file(path)};
   if (!output.file)
-    throw std::runtime_error("PDF dosyası oluşturulamadı: " + shown(path) + " (" + std::strerror(errno) +
+    throw std::runtime_error("PDF dosyası oluşturulamadı: " + utf8_path(path) + " (" + std::strerror(errno) +
                              ")");
   try {
     surface_ptr surface(cairo_pdf_surface_create_for_stream(
@@ -245,9 +242,9 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());
     if (output.failed)
-      throw std::runtime_error("PDF dosyası yazılamadı: " + shown(path) + " (disk dolu olabilir)");
+      throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (disk dolu olabilir)");
     if (status != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error("PDF dosyası yazılamadı: " + shown(path) + " (" +
+      throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (" +
                                cairo_status_to_string(status) + ")");
   } catch (...) {
     std::fclose(output.file);
@@ -256,7 +253,7 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
   }
   if (!close_durably(output.file)) {
     discard_file(path);
-    throw std::runtime_error("PDF dosyası yazılamadı: " + shown(path) + " (disk dolu olabilir)");
+    throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (disk dolu olabilir)");
   }
 }
 
