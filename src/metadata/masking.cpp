@@ -1,11 +1,15 @@
 #include "metadata/masking.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
+#include "metadata/literal_search.hpp"
 
 namespace orvessa::metadata {
 
@@ -35,33 +39,259 @@ void for_each_item(const metadata_document& document, visit&& f) {
     for (const metadata_item& item : *section) f(item);
 }
 
+// The code point that starts at byte `pos`, and its length in bytes.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return {analysis::decode_utf8(text.substr(pos, length)).front(), length};
+}
+
+bool is_apostrophe(char32_t c) {
+  return c == U'\'' || c == U'\u2019';
+}
+
+bool is_suffix_letter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+         std::u32string_view(U"çğıöşüÇĞIÖŞÜ").find(c) != std::u32string_view::npos;
+}
+
+// End of the text an alias pattern can examine after an occurrence that ends at `pos`: a run
+// of whitespace, then, after an apostrophe, whitespace and a run of suffix letters, and the
+// one code point that follows (for the word-boundary test).
+std::size_t end_of_examined_text(std::string_view text, std::size_t pos) {
+  const auto skip = [&](auto&& belongs) {
+    while (pos < text.size()) {
+      const auto [c, length] = code_point_at(text, pos);
+      if (!belongs(c)) break;
+      pos += length;
+    }
+  };
+  skip([](char32_t c) { return analysis::is_whitespace(c); });
+  if (pos < text.size() && is_apostrophe(code_point_at(text, pos).first)) {
+    pos += code_point_at(text, pos).second;
+    skip([](char32_t c) { return analysis::is_whitespace(c); });
+    skip(is_suffix_letter);
+  }
+  return pos < text.size() ? pos + code_point_at(text, pos).second : pos;
+}
+
+// The compiled pattern of each distinct alias, made on first use.
+struct alias_patterns {
+  std::vector<std::string> aliases;
+  std::vector<std::optional<analysis::pattern>> compiled;
+
+  // The pattern first takes the character before the occurrence, so that the word-boundary
+  // test sees it; its first group is the match proper.
+  const analysis::pattern& get(std::size_t id) {
+    if (!compiled[id])
+      compiled[id] =
+          analysis::compile_pattern(".(" + alias_pattern_source(aliases[id]) + ")", {.dot_all = true});
+    return *compiled[id];
+  }
+};
+
+// One masking pass: every match of the alias pattern replaced by the mask, as substitute_all
+// would do it, but the pattern is run only where the alias occurs literally (every match
+// starts with it), on the few characters it can examine there.
+void mask_alias(std::string& text, alias_patterns& patterns, std::size_t id, const std::string& mask) {
+  const std::string& alias = patterns.aliases[id];
+  std::size_t occurrence = text.find(alias);
+  if (occurrence == std::string::npos) return;
+  const analysis::pattern& alias_pattern = patterns.get(id);
+  std::string out;
+  bool changed = false;
+  std::size_t copied = 0;
+  while (occurrence != std::string::npos) {
+    const std::size_t window_end = end_of_examined_text(text, occurrence + alias.size());
+    std::optional<std::vector<std::string>> groups;
+    if (occurrence == 0) {
+      // At the start of the text a space stands in for the character before: both are non-word sides.
+      groups = analysis::match_at_start(alias_pattern, " " + text.substr(0, window_end));
+    } else {
+      std::size_t previous = occurrence - 1;
+      while ((static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
+      groups = analysis::match_at_start(alias_pattern,
+                                        std::string_view(text).substr(previous, window_end - previous));
+    }
+    if (groups) {
+      out.append(text, copied, occurrence - copied);
+      out.append(mask);
+      changed = true;
+      copied = occurrence + (*groups)[0].size();
+      occurrence = text.find(alias, copied);
+    } else {
+      occurrence = text.find(alias, occurrence + 1);
+    }
+  }
+  if (!changed) return;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
+}
+
+struct replacement {
+  std::size_t alias_id;  // into alias_patterns
+  std::string mask;
+  std::size_t length;  // of the alias, in characters
+};
+
+// Whether masking can be split into independent pieces of text: true when every mask code is
+// bracketed and no alias holds a bracket or lies inside a mask code. Then an alias can occur
+// in the text of a later pass only where it occurred in the original text, since it can
+// neither overlap nor lie inside an inserted mask code.
+bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
+                                  const alias_patterns& patterns) {
+  std::vector<std::string_view> masks;
+  bool in_masks[256] = {};
+  for (const replacement& pair : replace_map) {
+    if (pair.mask.size() < 2 || pair.mask.front() != '[' || pair.mask.back() != ']') return false;
+    masks.push_back(pair.mask);
+    for (const char c : pair.mask) in_masks[static_cast<unsigned char>(c)] = true;
+  }
+  for (const std::string& alias : patterns.aliases) {
+    if (alias.find_first_of("[]") != std::string::npos) return false;
+    const bool could_be_inside_mask = std::all_of(
+        alias.begin(), alias.end(), [&](char c) { return in_masks[static_cast<unsigned char>(c)]; });
+    if (could_be_inside_mask)
+      for (const std::string_view mask : masks)
+        if (mask.find(alias) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Where the text can be cut into pieces that are masked one by one with the same result: at
+// a character that no match ever takes and that every pass sees as a non-word side, like the
+// start or end of a text. Those are ASCII punctuation that occurs in no alias and no mask
+// code, and ASCII whitespace that no occurrence of an alias covers and that an apostrophe
+// suffix cannot run across (the nearest visible characters on both sides are no apostrophes).
+// Masks inserted by earlier passes never change these conditions: they start and end with
+// brackets and replace only whole matches.
+std::vector<bool> cut_points(std::string_view text, const std::vector<replacement>& replace_map,
+                             const alias_patterns& patterns, const std::vector<int>& covered) {
+  bool punctuation[256] = {};
+  for (const char c : std::string_view("!\"#$%&()*+,-./:;<=>?@\\^`{|}~"))
+    punctuation[static_cast<unsigned char>(c)] = true;
+  for (const std::string& alias : patterns.aliases)
+    for (const char c : alias) punctuation[static_cast<unsigned char>(c)] = false;
+  for (const replacement& pair : replace_map)
+    for (const char c : pair.mask) punctuation[static_cast<unsigned char>(c)] = false;
+
+  std::vector<bool> cut(text.size(), false);
+  // Forward: is the nearest visible character before each position an apostrophe?
+  std::vector<bool> apostrophe_before(text.size(), false);
+  bool last_visible_is_apostrophe = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto [c, length] = code_point_at(text, pos);
+    apostrophe_before[pos] = last_visible_is_apostrophe;
+    if (!analysis::is_whitespace(c)) last_visible_is_apostrophe = is_apostrophe(c);
+    pos += length;
+  }
+  // Backward: the same after each position; only single-byte whitespace is a candidate.
+  bool next_visible_is_apostrophe = false;
+  for (std::size_t pos = text.size(); pos-- > 0;) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const char32_t c = code_point_at(text, pos).first;
+    if (byte < 0x80) {
+      if (punctuation[byte])
+        cut[pos] = true;
+      else if (analysis::is_whitespace(c))
+        cut[pos] = covered[pos] == 0 && !apostrophe_before[pos] && !next_visible_is_apostrophe;
+    }
+    if (!analysis::is_whitespace(c)) next_visible_is_apostrophe = is_apostrophe(c);
+  }
+  return cut;
+}
+
+// The passes run piece by piece: each piece of text between cut points gets only the passes
+// of the aliases that occur in it, found for all aliases in one scan of the text.
+std::string mask_by_pieces(std::string_view text, const std::vector<replacement>& replace_map,
+                           alias_patterns& patterns) {
+  struct occurrence {
+    std::size_t alias_id;
+    std::size_t begin;
+  };
+  std::vector<occurrence> occurrences;
+  std::vector<int> covered(text.size() + 1, 0);
+  search_literals(build_literal_search(patterns.aliases), text, [&](std::int32_t id, std::size_t end) {
+    const std::size_t begin = end - patterns.aliases[static_cast<std::size_t>(id)].size();
+    occurrences.push_back({static_cast<std::size_t>(id), begin});
+    ++covered[begin];
+    --covered[end];
+  });
+  for (std::size_t pos = 1; pos < covered.size(); ++pos) covered[pos] += covered[pos - 1];
+  const std::vector<bool> cut = cut_points(text, replace_map, patterns, covered);
+
+  struct piece {
+    std::size_t begin;
+    std::size_t end;
+    std::vector<std::size_t> passes;  // indexes into replace_map
+  };
+  std::vector<piece> pieces;
+  std::size_t begin = 0;
+  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+    if (pos == text.size() || cut[pos]) {
+      pieces.push_back({begin, pos, {}});
+      begin = pos + 1;
+    }
+  }
+
+  std::vector<std::vector<std::size_t>> passes_of_alias(patterns.aliases.size());
+  for (std::size_t pass = 0; pass < replace_map.size(); ++pass)
+    passes_of_alias[replace_map[pass].alias_id].push_back(pass);
+  for (const occurrence& found : occurrences) {
+    // The piece that holds the occurrence: the last one that begins at or before it.
+    const auto holder = std::upper_bound(pieces.begin(), pieces.end(), found.begin,
+                                         [](std::size_t pos, const piece& p) { return pos < p.begin; }) -
+                        1;
+    const auto& passes = passes_of_alias[found.alias_id];
+    holder->passes.insert(holder->passes.end(), passes.begin(), passes.end());
+  }
+
+  std::string masked;
+  masked.reserve(text.size());
+  for (piece& p : pieces) {
+    if (p.passes.empty()) {
+      masked.append(text.substr(p.begin, p.end - p.begin));
+    } else {
+      std::sort(p.passes.begin(), p.passes.end());
+      p.passes.erase(std::unique(p.passes.begin(), p.passes.end()), p.passes.end());
+      std::string part(text.substr(p.begin, p.end - p.begin));
+      for (const std::size_t pass : p.passes)
+        mask_alias(part, patterns, replace_map[pass].alias_id, replace_map[pass].mask);
+      masked.append(part);
+    }
+    if (p.end < text.size()) masked.push_back(text[p.end]);
+  }
+  return masked;
+}
+
 }  // namespace
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
-  struct replacement {
-    std::string alias;
-    std::string mask;
-    std::size_t length;  // in characters
-  };
+  analysis::check_utf8(text);
+  alias_patterns patterns;
+  std::unordered_map<std::string, std::size_t> alias_ids;
   std::vector<replacement> replace_map;
   for_each_item(document, [&](const metadata_item& item) {
     for (const std::string& alias : item.aliases) {
       std::string trimmed = analysis::trim(alias);
       if (trimmed.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
-      replace_map.push_back({std::move(trimmed), item.mask, length});
+      const auto [found, created] = alias_ids.try_emplace(trimmed, patterns.aliases.size());
+      if (created) {
+        patterns.aliases.push_back(std::move(trimmed));
+        patterns.compiled.emplace_back();
+      }
+      replace_map.push_back({found->second, item.mask, length});
     }
   });
+  // Longest alias first; aliases of equal length keep the order of the document.
   std::stable_sort(replace_map.begin(), replace_map.end(),
                    [](const replacement& a, const replacement& b) { return a.length > b.length; });
 
+  if (occurrences_only_in_original(replace_map, patterns)) return mask_by_pieces(text, replace_map, patterns);
   std::string masked(text);
-  for (const replacement& pair : replace_map) {
-    // Every match holds the alias literally, so a text without it cannot change.
-    if (masked.find(pair.alias) == std::string::npos) continue;
-    const analysis::pattern alias_pattern = analysis::compile_pattern(alias_pattern_source(pair.alias));
-    masked = analysis::substitute_all(alias_pattern, masked, pair.mask);
-  }
+  for (const replacement& pair : replace_map) mask_alias(masked, patterns, pair.alias_id, pair.mask);
   return masked;
 }
 

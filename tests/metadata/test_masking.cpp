@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,6 +87,30 @@ TEST(Masking, EachPassWorksOnThePreviousResult) {
             "[KISI_001], [KISI_002] ve [KURUM_VEYA_ADRES_001]");
 }
 
+TEST(Masking, LaterAliasesSeeWhatEarlierPassesInserted) {
+  struct pass_case {
+    const char* name;
+    std::vector<metadata_item> items;
+    const char* text;
+    const char* masked;
+  };
+  const pass_case cases[] = {
+      {"an alias inside an inserted mask code",
+       {entity("KISI", "[Ali]", "Ece Öz", {"Ece Öz"}), entity("KISI", "[KISI_002]", "Ali", {"Ali"})},
+       "Ece Öz geldi",
+       "[[KISI_002]] geldi"},
+      {"an empty mask joins the text around it",
+       {entity("KISI", "", "Xyzw", {"Xyzw"}), entity("KISI", "[KISI_002]", "b ,c", {"b ,c"})},
+       "b Xyzw,c",
+       "[KISI_002]"},
+  };
+  for (const auto& c : cases) {
+    metadata_document doc;
+    doc.entities = c.items;
+    EXPECT_EQ(apply_masking_from_json(c.text, doc), c.masked) << c.name;
+  }
+}
+
 TEST(Restoring, MaskCodesBecomeCanonicalValues) {
   metadata_document doc = contract();
   doc.entities.push_back(entity("KISI", "[KISI_003]", "", {"x"}));
@@ -118,19 +143,45 @@ TEST(Restoring, EveryWrittenFormComesBackAsTheAnchor) {
             "Ahmet Yılmaz, Ahmet Yılmaz oğlu; Ahmet Yılmaz ile Ahmet Yılmaz");
 }
 
-// Random documents over a small vocabulary, so that aliases overlap, nest, touch suffixes and
-// punctuation, and recur under several items.
+// The masking as a plain sequence of passes over the whole text, one substitution per alias,
+// to check the faster masking against.
+std::string reference_masking(const std::string& text, const metadata_document& doc) {
+  std::vector<std::pair<std::string, std::string>> replace_map;
+  for (const auto* section : {&doc.entities, &doc.date_entities, &doc.indirect_identifiers})
+    for (const metadata_item& item : *section)
+      for (const std::string& alias : item.aliases)
+        if (!analysis::trim(alias).empty()) replace_map.emplace_back(analysis::trim(alias), item.mask);
+  std::stable_sort(replace_map.begin(), replace_map.end(), [](const auto& a, const auto& b) {
+    return analysis::text_length(a.first) > analysis::text_length(b.first);
+  });
+  std::string masked = text;
+  for (const auto& [alias, mask] : replace_map) {
+    const std::u32string code_points = analysis::decode_utf8(alias);
+    const std::string source = (analysis::is_word_character(code_points.front()) ? "\\b" : "") +
+                               analysis::escape(alias) + "(?:\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\\b)?" +
+                               (analysis::is_word_character(code_points.back()) ? "\\b" : "");
+    masked = analysis::substitute_all(analysis::compile_pattern(source), masked, mask);
+  }
+  return masked;
+}
+
+// Random documents over a small vocabulary, so that aliases overlap, nest, touch suffixes,
+// punctuation and line breaks, recur under several items, and now and then hold brackets or
+// lie inside mask codes.
 struct random_case {
   std::string text;
   metadata_document doc;
+  bool bracketed_masks = true;
 };
 
 random_case make_random_case(unsigned seed) {
-  static const std::vector<std::string> words = {"Ali",  "Can",     "Ece",       "Ayşe",    "İpek",
-                                                 "Öz",   "Işık",    "Çağ",       "Ali Can", "Ece Öz",
-                                                 "A.Ş.", "+90 532", "ali@x.com", "Mah.",    "05.03.24"};
-  static const std::vector<std::string> glue = {" ",    " ",  "  ",   ", ", ". ", "'in ", "’e ", " ' ya ",
-                                                "'İN ", "\n", "ler ", "_",  "1",  "-",    ": ",  "\u00a0"};
+  static const std::vector<std::string> words = {
+      "Ali",      "Can",      "Ece",     "Ayşe",       "İpek",      "Öz",       "Işık",      "Çağ",
+      "Ali Can",  "Ece Öz",   "Can Ece", "A.Ş.",       "Mavi A.Ş.", "+90 532",  "ali@x.com", "Mah.",
+      "05.03.24", "Ali, Can", "KISI",    "[KISI_001]", "x]",        "Can\nEce", "Öz'ün"};
+  static const std::vector<std::string> glue = {" ",      " ",    "  ", ", ",     ". ",     "'in ", "’e ",
+                                                " ' ya ", "'İN ", "\n", "\n'e ",  " '\nin", "ler ", "_",
+                                                "1",      "-",    ": ", "\u00a0", "(",      ") ",   "\u2028"};
   std::mt19937 random(seed);
   const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   random_case c;
@@ -138,7 +189,14 @@ random_case make_random_case(unsigned seed) {
   for (int i = 0; i < pieces; ++i) c.text += pick(words) + pick(glue);
   const int items = 1 + static_cast<int>(random() % 6);
   for (int i = 0; i < items; ++i) {
-    metadata_item item = entity("KISI", "[KISI_00" + std::to_string(i + 1) + "]", pick(words), {});
+    std::string mask = "[KISI_00" + std::to_string(i + 1) + "]";
+    if (random() % 20 == 0) mask = random() % 2 ? "" : "MASKE";
+    c.bracketed_masks = c.bracketed_masks && mask.front() == '[';
+    // Canonical values hold no mask codes: restoring replaces codes one item after the other,
+    // so a value holding a later item's code would be replaced in turn.
+    std::string canonical = pick(words);
+    if (canonical.find_first_of("[]") != std::string::npos) canonical = "Değer";
+    metadata_item item = entity("KISI", mask, canonical, {});
     const int aliases = static_cast<int>(random() % 4);
     for (int a = 0; a < aliases; ++a)
       item.aliases.push_back(random() % 5 ? pick(words) : " " + pick(words) + " ");
@@ -151,23 +209,26 @@ random_case make_random_case(unsigned seed) {
   return c;
 }
 
-TEST(MaskingProperties, NoAliasStaysAsAWholeWordAndEveryMappedCodeIsRestored) {
-  for (unsigned seed = 1; seed <= 300; ++seed) {
+TEST(MaskingProperties, SameAsPlainPassesAndNothingLeftBehind) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const random_case c = make_random_case(seed);
     const std::string masked = apply_masking_from_json(c.text, c.doc);
+    ASSERT_EQ(masked, reference_masking(c.text, c.doc)) << "text: " << c.text;
     const std::string restored = restore_masks_from_json(masked, c.doc);
     for (const auto* section : {&c.doc.entities, &c.doc.date_entities, &c.doc.indirect_identifiers}) {
       for (const metadata_item& item : *section) {
+        // With bracketed mask codes no alias is left as a whole word: no word character
+        // touches it on either side.
         for (const std::string& alias : item.aliases) {
           const std::string trimmed = analysis::trim(alias);
-          // The alias as a whole word: no word character touches it on either side.
+          if (!c.bracketed_masks || trimmed.find_first_of("[]") != std::string::npos) continue;
           const analysis::pattern whole =
               analysis::compile_pattern("(?<!\\w)" + analysis::escape(trimmed) + "(?!\\w)");
           EXPECT_TRUE(analysis::find_all(whole, masked).empty())
               << "alias '" << trimmed << "' in: " << masked;
         }
-        if (analysis::has_non_whitespace(item.canonical_value.value_or(""))) {
+        if (!item.mask.empty() && analysis::has_non_whitespace(item.canonical_value.value_or(""))) {
           EXPECT_EQ(restored.find(item.mask), std::string::npos) << item.mask << " in: " << restored;
         }
       }
