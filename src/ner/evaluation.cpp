@@ -103,6 +103,30 @@ std::vector<labelled_sentence> parse_corpus(std::string_view content) {
   return sentences;
 }
 
+std::vector<entity_span> aggregate_entity_spans(const std::vector<std::string>& id2label,
+                                                const std::vector<token>& tokens,
+                                                const std::vector<int>& labels) {
+  if (tokens.size() != labels.size()) throw std::invalid_argument("every token needs one label");
+  std::vector<entity_span> spans;
+  std::string current_tag;  // empty: no open entity
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view label = id2label.at(static_cast<size_t>(labels[i]));
+    const bool begins = label.starts_with("B-");
+    const std::string_view tag = begins || label.starts_with("I-") ? label.substr(2) : label;
+    if (tag == "O") {
+      current_tag.clear();
+      continue;
+    }
+    if (!current_tag.empty() && tag == current_tag && !begins) {
+      spans.back().end = tokens[i].end;
+      continue;
+    }
+    current_tag = tag;
+    spans.push_back({current_tag, tokens[i].begin, tokens[i].end});
+  }
+  return spans;
+}
+
 double entity_scores::precision() const {
   return ratio(true_positives, true_positives + false_positives);
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ner/wordpiece.hpp"
+
 // Entity-level scoring of a named-entity model against a labelled corpus in the news
 // NER format: one sentence a line, tokens separated by spaces, entities marked inline
 // as "[PER Ahmet Yılmaz ]", apostrophe suffixes as tokens of their own ("'ın").
@@ -37,6 +39,14 @@ labelled_sentence parse_corpus_line(std::string_view line);
 // Every non-empty line of a corpus file (a leading byte-order mark and CR line ends
 // are accepted). Errors name the line.
 std::vector<labelled_sentence> parse_corpus(std::string_view content);
+
+// The byte ranges of the entities that "simple" aggregation makes of labelled tokens,
+// grouped exactly as the engine's run_ner groups them: consecutive tokens with the
+// same tag form one entity unless a token's label starts with "B-"; tokens tagged O
+// form none. An entity runs from its first token's begin to its last token's end.
+std::vector<entity_span> aggregate_entity_spans(const std::vector<std::string>& id2label,
+                                                const std::vector<token>& tokens,
+                                                const std::vector<int>& labels);
 
 struct entity_scores {
   size_t true_positives = 0;

@@ -1,5 +1,7 @@
 #include "ner/evaluation.hpp"
 
+#include "ner/engine.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -121,6 +123,47 @@ TEST(Report, JsonHasTheFixedShapeAndRoundedFigures) {
                                            R"("PER":{"precision":1.0,"recall":0.3333,"f1":0.5},)"
                                            R"("ORG":{"precision":0.0,"recall":0.0,"f1":0.0},)"
                                            R"("LOC":{"precision":0.0,"recall":0.0,"f1":0.0}})");
+}
+
+// The evaluation groups tokens into spans itself (the engine's results carry no
+// offsets), so its grouping must agree with the engine's for every label pattern.
+TEST(AggregateEntitySpans, GroupsAsTheEngineDoes) {
+  const std::vector<std::string> id2label = {"O", "B-PER", "I-PER", "B-ORG", "I-ORG", "B-LOC", "I-LOC"};
+  tokenizer_settings settings;
+  settings.do_lower_case = false;
+  settings.strip_accents = false;
+  const wordpiece_tokenizer tokenizer = make_wordpiece_tokenizer(
+      {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "Ahmet", "Yıl", "##maz", "'", "ın", "Ankara", "Van", "evi"},
+      settings);
+  const std::string text = "Ahmet Yılmaz'ın Ankara Van evi";
+  const std::vector<token> tokens = tokenize(tokenizer, text);
+  ASSERT_EQ(tokens.size(), 8u);  // Ahmet Yıl ##maz ' ın Ankara Van evi
+
+  struct label_case {
+    std::vector<int> labels;
+    std::vector<std::pair<std::string, std::string>> expected;  // type, covered text
+  };
+  const std::vector<label_case> cases = {
+      {{1, 2, 2, 0, 0, 5, 6, 0}, {{"PER", "Ahmet Yılmaz"}, {"LOC", "Ankara Van"}}},
+      // B- always starts a new entity, even right after one of the same type.
+      {{1, 1, 2, 0, 0, 5, 5, 0}, {{"PER", "Ahmet"}, {"PER", "Yılmaz"}, {"LOC", "Ankara"}, {"LOC", "Van"}}},
+      // I- after O or after another type starts an entity of its own.
+      {{2, 2, 6, 0, 0, 6, 4, 4},
+       {{"PER", "Ahmet Yıl"}, {"LOC", "maz"}, {"LOC", "Ankara"}, {"ORG", "Van evi"}}},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<entity_span> spans = aggregate_entity_spans(id2label, tokens, c.labels);
+    const auto results = aggregate_simple(tokenizer, id2label, text, tokens, c.labels);
+    ASSERT_EQ(spans.size(), c.expected.size());
+    ASSERT_EQ(results.size(), spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_EQ(spans[i].type, c.expected[i].first);
+      EXPECT_EQ(text.substr(spans[i].begin, spans[i].end - spans[i].begin), c.expected[i].second);
+      EXPECT_EQ(results[i].entity_group, spans[i].type);
+    }
+  }
+  EXPECT_THROW(aggregate_entity_spans(id2label, tokens, {0, 1}), std::invalid_argument);
 }
 
 }  // namespace

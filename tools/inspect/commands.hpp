@@ -42,6 +42,9 @@ int run_restore(const arguments& args);
 // The named-entity engine alone.
 int run_ner(const arguments& args);
 
+// Named-entity model quality on a labelled corpus.
+int run_eval_ner(const arguments& args);
+
 // The pattern detector alone.
 int run_patterns(const arguments& args);
 

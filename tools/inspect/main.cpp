@@ -63,6 +63,7 @@ const subcommand subcommands[] = {
     {"mask", run_mask, "mask METADATA [FILE]            the text masked with METADATA"},
     {"restore", run_restore, "restore METADATA [FILE]         the text restored with METADATA"},
     {"ner", run_ner, "ner [--model DIR] [FILE]        engine results for the whole text, JSON array of {word, entity_group}"},
+    {"eval-ner", run_eval_ner, "eval-ner [--model DIR] CORPUS  entity-level precision, recall, F1 per type and overall, JSON"},
     {"patterns", run_patterns, "patterns [FILE]                 detections of the pattern detector, JSON array of {word, entity_group}"},
     {nullptr, nullptr, nullptr},
 };

@@ -114,8 +114,10 @@ def evaluate(model, wordpiece, examples, vocab, o_bias=0.0, batch_tokens=8192):
     predicted = [None] * len(encoded)
     i = 0
     while i < len(order):
-        length = len(encoded[order[i]][0]) + 2
-        count = max(1, batch_tokens // max(length, 1))
+        # Sorted by length, so the chunk's last sequence is its widest.
+        count = 1
+        while i + count < len(order) and (len(encoded[order[i + count]][0]) + 2) * (count + 1) <= batch_tokens:
+            count += 1
         chunk = order[i : i + count]
         width = max(len(encoded[j][0]) for j in chunk) + 2
         ids = torch.zeros(len(chunk), width, dtype=torch.long)
