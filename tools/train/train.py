@@ -25,7 +25,7 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
-from corpus import LABEL_ID, LABELS, TYPES, format_line, read_corpus, render, split_corpus  # noqa: E402
+from corpus import LABELS, encode, format_line, group_spans, read_corpus, render, score, split_corpus  # noqa: E402
 from model import BertForTokenClassification, make_config, save_pretrained  # noqa: E402
 from wordpiece_vocab import build_vocab  # noqa: E402
 import augment  # noqa: E402
@@ -37,68 +37,7 @@ def log(*parts):
     print(time.strftime("%H:%M:%S"), *parts, flush=True)
 
 
-# ---------------------------------------------------------------- labelling
-
-
-def encode(wordpiece, text, spans, max_tokens):
-    """Token ids and labels (B- on an entity's first piece, I- on the rest) for text."""
-    ids, starts, _ = wordpiece.tokenize(text)
-    owner = [-1] * (len(text) + 1)
-    for index, (_, s, e) in enumerate(spans):
-        for c in range(s, e):
-            owner[c] = index
-    labels, previous = [], -1
-    for start in starts:
-        index = owner[start]
-        if index < 0:
-            labels.append(LABEL_ID["O"])
-        else:
-            kind = spans[index][0]
-            labels.append(LABEL_ID[("I-" if index == previous else "B-") + kind])
-        previous = index
-    return ids[: max_tokens - 2], labels[: max_tokens - 2], starts
-
-
 # ---------------------------------------------------------------- evaluation
-
-
-def group_spans(tags, starts, ends):
-    """Entity spans the engine's "simple" aggregation makes from token tags."""
-    spans, current = [], None
-    for tag, s, e in zip(tags, starts, ends):
-        label = LABELS[tag]
-        if label == "O":
-            if current:
-                spans.append(tuple(current))
-            current = None
-            continue
-        bi, kind = label.split("-")
-        if current and current[0] == kind and bi == "I":
-            current[2] = e
-        else:
-            if current:
-                spans.append(tuple(current))
-            current = [kind, s, e]
-    if current:
-        spans.append(tuple(current))
-    return spans
-
-
-def score(gold, predicted):
-    result = {}
-    for kind in ("overall",) + TYPES:
-        tp = fp = fn = 0
-        for g, p in zip(gold, predicted):
-            gs = {x for x in g if kind == "overall" or x[0] == kind}
-            ps = {x for x in p if kind == "overall" or x[0] == kind}
-            tp += len(gs & ps)
-            fp += len(ps - gs)
-            fn += len(gs - ps)
-        precision = tp / (tp + fp) if tp + fp else 0.0
-        recall = tp / (tp + fn) if tp + fn else 0.0
-        f1 = 2 * precision * recall / (precision + recall) if precision + recall else 0.0
-        result[kind] = {"precision": round(precision, 4), "recall": round(recall, 4), "f1": round(f1, 4)}
-    return result
 
 
 @torch.no_grad()

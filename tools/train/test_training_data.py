@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Checks of the training data path that need only the standard library: tokenizer,
+vocabulary, corpus format and piece labels. Run: python3 tools/train/test_training_data.py"""
+
+import os
+import sys
+import unittest
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from augment import upper_tr  # noqa: E402
+from bert_tokenizer import WordPiece, basic_words  # noqa: E402
+from corpus import LABELS, encode, format_line, group_spans, parse_line, render  # noqa: E402
+from wordpiece_vocab import SPECIAL_TOKENS, build_vocab  # noqa: E402
+
+
+def wordpiece(tokens):
+    return WordPiece({t: i for i, t in enumerate(SPECIAL_TOKENS + tokens)})
+
+
+class TokenizerTest(unittest.TestCase):
+    def test_pieces_and_offsets(self):
+        wp = wordpiece(["Ayvalık", "'", "\u2019", "ta", "Yıl", "##maz", "A", "##li", ".", "\u4e2d", "x"])
+        cases = [
+            # apostrophe (ASCII or typographic) is a word of its own
+            ("Ayvalık'ta", ["Ayvalık", "'", "ta"], [(0, 7), (7, 8), (8, 10)]),
+            ("Ayvalık\u2019ta", ["Ayvalık", "\u2019", "ta"], [(0, 7), (7, 8), (8, 10)]),
+            # control characters vanish, any whitespace splits, offsets stay in the original text
+            ("Yıl\u00admaz\tA.li", ["Yıl", "##maz", "A", ".", "[UNK]"], [(0, 3), (4, 7), (8, 9), (9, 10), (10, 12)]),
+            # a word without a full split, or over 100 characters, is one [UNK]
+            ("Yılx " + "x" * 101, ["[UNK]", "[UNK]"], [(0, 4), (5, 106)]),
+            ("x\u4e2dx", ["x", "\u4e2d", "x"], [(0, 1), (1, 2), (2, 3)]),
+        ]
+        for text, pieces, offsets in cases:
+            with self.subTest(text=text):
+                ids, starts, ends = wp.tokenize(text)
+                names = SPECIAL_TOKENS + ["Ayvalık", "'", "\u2019", "ta", "Yıl", "##maz", "A", "##li", ".", "\u4e2d", "x"]
+                self.assertEqual([names[i] for i in ids], pieces)
+                self.assertEqual(list(zip(starts, ends)), offsets)
+
+    def test_vocabulary_covers_its_training_words(self):
+        words = Counter({"Ankara": 9, "Ankaralı": 3, "İSTANBUL": 2, "çalışmalar": 5, "ğ": 1})
+        tokens = build_vocab(words, 60, "abc")
+        self.assertEqual(tokens[: len(SPECIAL_TOKENS)], SPECIAL_TOKENS)
+        self.assertEqual(len(tokens), len(set(tokens)))
+        self.assertLessEqual(len(tokens), 60)
+        wp = WordPiece({t: i for i, t in enumerate(tokens)})
+        for word in words:
+            ids, _, _ = wp.tokenize(word)
+            self.assertNotIn(wp.unk, ids, word)
+
+
+class CorpusTest(unittest.TestCase):
+    LINE = "[PER Ali Öztürk ] 'ün [LOC Ayvalık ] [LOC İzmir ] 've [ORG T.C. Merkez Bankası ] 'na gitti"
+
+    def test_line_round_trip(self):
+        tokens, entities = parse_line(self.LINE)
+        self.assertEqual(entities, [("PER", 0, 2), ("LOC", 3, 4), ("LOC", 4, 5), ("ORG", 6, 9)])
+        self.assertEqual(format_line(tokens, entities).split(), self.LINE.split())
+
+    def test_piece_labels_give_back_the_entities(self):
+        """Labels made for training, grouped the engine's way, must give exactly the
+        gold spans: continuation pieces carry I- of their entity, never B-, and two
+        neighbouring entities of one type stay two."""
+        vocab_words = Counter()
+        for word, _ in basic_words(self.LINE):
+            vocab_words[word] += 1
+        tokens = build_vocab(vocab_words, 40)  # small: names split into several pieces
+        wp = WordPiece({t: i for i, t in enumerate(tokens)})
+        parsed = parse_line(self.LINE)
+        for text, spans in [render(*parsed), render([upper_tr(t) for t in parsed[0]], parsed[1])]:
+            with self.subTest(text=text):
+                ids, labels, _ = encode(wp, text, spans, 512)
+                _, starts, ends = wp.tokenize(text)
+                self.assertGreater(len(ids), len(basic_words(text)))
+                self.assertEqual(group_spans(labels, starts, ends), spans)
+                for token_id, label in zip(ids, labels):
+                    if tokens[token_id].startswith("##"):
+                        self.assertFalse(LABELS[label].startswith("B-"), tokens[token_id])
+        self.assertEqual(render(*parsed)[0][:16], "Ali Öztürk'ün Ay")
+
+    def test_turkish_capitals_keep_length(self):
+        self.assertEqual(upper_tr("istanbul ılık ß"), "İSTANBUL ILIK ß")
+
+
+if __name__ == "__main__":
+    unittest.main()
