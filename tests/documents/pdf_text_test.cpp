@@ -318,8 +318,18 @@ TEST(PdfText, PagesWithoutTextGiveOneLineFeedEach) {
   EXPECT_EQ(extract_pdf_text(fixtures / "no-text-layer.pdf"), "\n\n");
 }
 
-TEST(PdfText, PdfWithOnlyAnOwnerPasswordIsRead) {
-  EXPECT_EQ(words_of(extract_pdf_text(fixtures / "owner-password-only.pdf")), words_of("Gizli belge metni"));
+TEST(PdfText, PdfsThatOpenWithoutAPasswordOrNeedRepairAreRead) {
+  // A wrong offset to the cross-reference table, as left by careless editors: MuPDF
+  // rebuilds the table from the objects themselves.
+  scratch_folder folder;
+  std::string broken = read_file(fixtures / "one-page.pdf");
+  const size_t offset = broken.find("startxref\n") + 10;
+  broken.replace(offset, broken.find('\n', offset) - offset, "123");
+  write_file(folder / "bozuk-xref.pdf", broken);
+
+  const std::filesystem::path inputs[] = {fixtures / "owner-password-only.pdf", folder / "bozuk-xref.pdf"};
+  for (const auto& input : inputs)
+    EXPECT_EQ(words_of(extract_pdf_text(input)), words_of("Gizli belge metni")) << input;
 }
 
 TEST(PdfText, UnreadableInputsFailWithAMessageNamingTheFileAndTheReason) {
