@@ -119,8 +119,13 @@ void close_over_case(icu::UnicodeSet& set) {
   }
 }
 
-std::string word_boundary(bool at_boundary) {
+// \b (or \B when at_boundary is false). Where the pattern itself guarantees a word
+// character on one side, only the other side needs a look: "\b\d" is "(?<!W)\d".
+// That keeps the common forms cheap to search.
+std::string word_boundary(bool at_boundary, bool word_before, bool word_after) {
   const std::string w = "[" + std::string(word_class_body) + "]";
+  if (word_before) return (at_boundary ? "(?!" : "(?=") + w + ")";
+  if (word_after) return (at_boundary ? "(?<!" : "(?<=") + w + ")";
   if (at_boundary) return "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
   return "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
 }
@@ -307,10 +312,36 @@ struct translator {
     return found;
   }
 
+  // True when the text at pos is certain to start with a word character in any
+  // match: a \d, a \w or a literal word character that is not made optional.
+  bool word_atom_follows() {
+    std::size_t p = pos;
+    if (p + 1 < source.size() && source[p] == U'\\' && (source[p + 1] == U'd' || source[p + 1] == U'w')) {
+      p += 2;
+    } else if (p < source.size() && source[p] != U'\\' && is_word_character(source[p])) {
+      p += 1;
+    } else {
+      return false;
+    }
+    if (p < source.size() && (source[p] == U'?' || source[p] == U'*')) return false;
+    if (p < source.size() && source[p] == U'{') {
+      const std::size_t saved = pos;
+      pos = p;
+      const auto braces = parse_braces();
+      pos = saved;
+      if (braces && braces->rfind("{0", 0) == 0) return false;
+    }
+    return true;
+  }
+
   void translate() {
     int depth = 0;
     bool quantifiable = false;
+    // Whether the code point before the current position is certainly a word character.
+    bool after_word = false;
     while (!at_end()) {
+      const bool word_before = after_word;
+      after_word = false;
       const char32_t c = source[pos++];
       switch (c) {
         case U'\\': {
@@ -320,12 +351,14 @@ struct translator {
           switch (e) {
             case U'd':
               out += digit_class;
+              after_word = true;
               continue;
             case U'D':
               out += non_digit_class;
               continue;
             case U'w':
               out += "[" + std::string(word_class_body) + "]";
+              after_word = true;
               continue;
             case U'W':
               out += "[^" + std::string(word_class_body) + "]";
@@ -337,11 +370,11 @@ struct translator {
               out += "[^" + class_body(tables().whitespace) + "]";
               continue;
             case U'b':
-              out += word_boundary(true);
+              out += word_boundary(true, word_before, word_atom_follows());
               quantifiable = false;
               continue;
             case U'B':
-              out += word_boundary(false);
+              out += word_boundary(false, word_before, word_atom_follows());
               quantifiable = false;
               continue;
             case U'A':
@@ -427,6 +460,8 @@ struct translator {
           }
           if (!quantifiable) fail("nothing to repeat");
           out += quantifier;
+          after_word =
+              word_before && quantifier != "?" && quantifier != "*" && quantifier.rfind("{0", 0) != 0;
           if (peek() == U'?' || peek() == U'+') out += static_cast<char>(source[pos++]);
           if (quantifier_follows()) fail("multiple repeat");
           quantifiable = false;
@@ -435,6 +470,7 @@ struct translator {
         default:
           out += literal_under_flags(c);
           quantifiable = true;
+          after_word = is_word_character(c);
           continue;
       }
     }

@@ -52,6 +52,12 @@ TEST(PatternDialect, WordBoundary) {
       {R"(\b5\b)", exact, "5²", {}},  // ² is a word character
       {R"(\Bb\B)", exact, "abc b", {"b"}},
       {R"(\b)", exact, "", {}},
+      // Optional word atoms beside \b guarantee nothing about that side.
+      {R"(\b\d*-)", exact, " - 1-", {"1-"}},
+      {R"(\d?\b-)", exact, "a - 1-", {"1-"}},
+      {R"(\d{0,2}\b-)", exact, " - 12-", {"12-"}},
+      {R"(-\b\d{1,2}\b)", exact, "-1 -123 -12x -45", {"-1", "-45"}},
+      {R"(ş\B\w)", ignore_case, "Şa ş b", {"Şa"}},
   });
 }
 
