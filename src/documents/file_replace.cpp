@@ -27,6 +27,12 @@ void replace_file(const std::filesystem::path& temporary, const std::filesystem:
     discard_file(temporary);
     throw std::runtime_error("Hedef bir klasör, dosya olarak yazılamaz: " + utf8_path(target));
   }
+  // The new file keeps the access rights the user gave the old one (a restored PDF
+  // made private stays private).
+  std::error_code no_old_file;
+  const auto old_status = std::filesystem::status(target, no_old_file);
+  if (!no_old_file && std::filesystem::is_regular_file(old_status))
+    std::filesystem::permissions(temporary, old_status.permissions(), no_old_file);
   std::filesystem::rename(temporary, target, error);
   if (error) {
     discard_file(temporary);

@@ -11,7 +11,8 @@ namespace orvessa::documents {
 // target's file name and is unlikely to exist (a random suffix). Nothing is created.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
-// Moves temporary over target in one step (the old target, if any, is replaced).
+// Moves temporary over target in one step (the old target, if any, is replaced and its
+// access rights carried over).
 // On failure the temporary file is removed, target is left as it was, and
 // std::runtime_error is raised.
 void replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target);

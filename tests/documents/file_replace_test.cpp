@@ -33,6 +33,23 @@ TEST(FileReplace, ReplacesTheTargetWithTheTemporaryFile) {
   EXPECT_THAT(folder.file_names(), ::testing::ElementsAre("belge.json"));
 }
 
+#ifndef _WIN32
+TEST(FileReplace, ReplacedFileKeepsTheAccessRightsOfTheOldOne) {
+  using std::filesystem::perms;
+  scratch_folder folder;
+  const std::filesystem::path target = folder / "belge_unmasked.pdf";
+  write_file(target, "eski");
+  std::filesystem::permissions(target, perms::owner_read | perms::owner_write);
+  const std::filesystem::path temporary = temporary_path_beside(target);
+  write_file(temporary, "yeni");
+  std::filesystem::permissions(
+      temporary, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  replace_file(temporary, target);
+  EXPECT_EQ(read_file(target), "yeni");
+  EXPECT_EQ(std::filesystem::status(target).permissions(), perms::owner_read | perms::owner_write);
+}
+#endif
+
 TEST(FileReplace, FailedReplaceKeepsTheTargetAndRemovesTheTemporaryFile) {
   scratch_folder folder;
   const std::filesystem::path target = folder / "belge.json";
