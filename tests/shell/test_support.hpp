@@ -1,0 +1,81 @@
+#pragma once
+// Helpers shared by the shell tests: a temporary folder, environment overrides that never let a
+// test touch the real user's folders, and the Qt application for the window tests.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace orvessa::shell::testing {
+
+struct temporary_folder {
+  std::filesystem::path path;
+  temporary_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvessa-shell-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~temporary_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Sets an environment variable (or unsets it with nullopt) for the lifetime of the object.
+class scoped_environment {
+ public:
+  scoped_environment(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = getenv(name_.c_str())) old_ = old;
+    if (value)
+      setenv(name_.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ~scoped_environment() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Points HOME and XDG_DATA_HOME at a fresh temporary folder.
+struct isolated_home {
+  temporary_folder folder;
+  std::filesystem::path data_home = folder.path / "data";
+  scoped_environment home{"HOME", (folder.path / "home").string()};
+  scoped_environment xdg{"XDG_DATA_HOME", data_home.string()};
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline QApplication& application() {
+  static int argc = 1;
+  static char name[] = "orvessa_shell_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+}  // namespace orvessa::shell::testing
