@@ -1,10 +1,12 @@
-// orvessa-inspect drafts [--engine-json FILE] [FILE]: the draft entries of a text, JSON array.
+// orvessa-inspect drafts [--model DIR | --engine-json FILE] [FILE]: the draft entries of a
+// text, JSON array. Without --engine-json the real engine runs (from DIR, or the model store).
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "analysis/draft_collection.hpp"
 #include "commands.hpp"
+#include "ner/engine.hpp"
 
 namespace orvessa::inspect {
 
@@ -35,11 +37,20 @@ analysis::ner_pipeline engine_from_json(const std::string& path) {
 }  // namespace
 
 int run_drafts(const arguments& args) {
-  const parsed_arguments parsed = parse_arguments(args, {"--engine-json"});
+  const parsed_arguments parsed = parse_arguments(args, {"--engine-json", "--model"});
   if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
   const auto engine_json = parsed.option("--engine-json");
-  analysis::ner_pipeline engine = [](const std::string&) { return std::vector<analysis::detection>{}; };
-  if (engine_json) engine = engine_from_json(*engine_json);
+  const auto model = parsed.option("--model");
+  if (engine_json && model) throw usage_error("--model and --engine-json exclude each other");
+  analysis::ner_pipeline engine;
+  std::optional<ner::ner_engine> loaded;
+  if (engine_json) {
+    engine = engine_from_json(*engine_json);
+  } else {
+    loaded = ner::load_ner_engine(model ? std::optional<std::filesystem::path>(*model) : std::nullopt);
+    std::cerr << "model: " << ner::describe_model(*loaded) << "\n";
+    engine = [&loaded](const std::string& chunk) { return ner::run_ner(*loaded, chunk); };
+  }
   const std::string text = read_input(
       parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
   std::cout << nlohmann::json(analysis::get_draft_entities_hybrid(text, engine)).dump(2) << "\n";

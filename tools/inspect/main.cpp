@@ -57,7 +57,7 @@ const subcommand subcommands[] = {
     {"extract", run_extract, "extract PDF                     the PDF's text"},
     {"write-pdf", run_write_pdf, "write-pdf OUT.pdf [FILE]        the text written as a PDF"},
     {"paths", run_paths, "paths PATH                      the four companion paths, JSON object"},
-    {"drafts", run_drafts, "drafts [--engine-json FILE] [FILE]  the draft entries, JSON array of strings"},
+    {"drafts", run_drafts, "drafts [--model DIR | --engine-json FILE] [FILE]  the draft entries, JSON array of strings"},
     {"group", run_group, "group [FILE]                    grouped entities from a JSON array of draft entries"},
     {"assign", run_assign, "assign --pdf PATH [FILE]        metadata document from grouped entities, as written"},
     {"mask", run_mask, "mask METADATA [FILE]            the text masked with METADATA"},
