@@ -3,8 +3,10 @@
 #include <cblas.h>
 
 #include <Eigen/Core>
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unsupported/Eigen/SpecialFunctions>
 
 namespace orvessa::ner {
@@ -13,6 +15,28 @@ namespace {
 
 using row_matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using strided_rows = Eigen::Map<row_matrix, 0, Eigen::OuterStride<>>;
+
+// Runs body(begin, end) on parts of [0, count), one part per core, and waits for all.
+template <class Body>
+void parallel_ranges(size_t count, size_t minimum_part, const Body& body) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min(cores, std::max<size_t>(1, count / std::max<size_t>(1, minimum_part)));
+  if (parts <= 1) return body(size_t{0}, count);
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts - 1);
+  for (size_t p = 1; p < parts; ++p) helpers.emplace_back(body, count * p / parts, count * (p + 1) / parts);
+  body(size_t{0}, count / parts);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// OpenBLAS runs single-threaded while we spread small GEMMs over the cores ourselves.
+struct single_threaded_blas {
+  int previous = openblas_get_num_threads();
+  single_threaded_blas() { openblas_set_num_threads(1); }
+  ~single_threaded_blas() { openblas_set_num_threads(previous); }
+  single_threaded_blas(const single_threaded_blas&) = delete;
+  single_threaded_blas& operator=(const single_threaded_blas&) = delete;
+};
 
 struct tensor_loader {
   bert_model& model;
@@ -36,25 +60,30 @@ void linear(const float* in, int rows, int in_features, const float* weight, con
             int out_features, float* out, int ldc) {
   cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out_features, in_features, 1.0f, in, in_features,
               weight, in_features, 0.0f, out, ldc);
-  strided_rows result(out, rows, out_features, Eigen::OuterStride<>(ldc));
-  result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
+  parallel_ranges(static_cast<size_t>(rows), 64, [&](size_t begin, size_t end) {
+    strided_rows result(out + begin * ldc, static_cast<Eigen::Index>(end - begin), out_features,
+                        Eigen::OuterStride<>(ldc));
+    result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
+  });
 }
 
 // x = LayerNorm(x + residual) row by row, in place.
 void add_and_normalize(float* x, const float* residual, int rows, int width, const float* weight,
                        const float* bias, float eps) {
   const Eigen::Map<const Eigen::ArrayXf> gamma(weight, width), beta(bias, width);
-  for (int r = 0; r < rows; ++r) {
-    Eigen::Map<Eigen::ArrayXf> row(x + static_cast<size_t>(r) * width, width);
-    if (residual) row += Eigen::Map<const Eigen::ArrayXf>(residual + static_cast<size_t>(r) * width, width);
-    const float mean = row.mean();
-    row -= mean;
-    const float variance = row.square().mean();
-    row = row * (1.0f / std::sqrt(variance + eps)) * gamma + beta;
-  }
+  parallel_ranges(static_cast<size_t>(rows), 64, [&](size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
+      Eigen::Map<Eigen::ArrayXf> row(x + r * width, width);
+      if (residual) row += Eigen::Map<const Eigen::ArrayXf>(residual + r * width, width);
+      const float mean = row.mean();
+      row -= mean;
+      const float variance = row.square().mean();
+      row = row * (1.0f / std::sqrt(variance + eps)) * gamma + beta;
+    }
+  });
 }
 
-void activate(float* x, size_t count, activation kind) {
+void activate_part(float* x, size_t count, activation kind) {
   Eigen::Map<Eigen::ArrayXf> values(x, static_cast<Eigen::Index>(count));
   switch (kind) {
     case activation::gelu:
@@ -67,6 +96,11 @@ void activate(float* x, size_t count, activation kind) {
       values = values.max(0.0f);
       break;
   }
+}
+
+void activate(float* x, size_t count, activation kind) {
+  parallel_ranges(count, 1 << 15,
+                  [&](size_t begin, size_t end) { activate_part(x + begin, end - begin, kind); });
 }
 
 void softmax_rows(float* scores, int rows, int width) {
@@ -140,7 +174,14 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
   // over the whole batch, and only attention looks at one sequence at a time.
   std::vector<float> x(static_cast<size_t>(rows) * hidden), attended(x.size()), qkv(x.size() * 3);
   std::vector<float> intermediate(static_cast<size_t>(rows) * inner);
-  std::vector<float> scores(static_cast<size_t>(longest) * longest);
+  struct attention_task {
+    int first_row, length, head;
+  };
+  std::vector<attention_task> attention_tasks;
+  for (int first = 0; const auto& sequence : sequences) {
+    for (int h = 0; h < heads; ++h) attention_tasks.push_back({first, static_cast<int>(sequence.size()), h});
+    first += static_cast<int>(sequence.size());
+  }
 
   for (size_t s = 0, row = 0; s < sequences.size(); ++s) {
     for (size_t position = 0; position < sequences[s].size(); ++position, ++row) {
@@ -163,19 +204,22 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     linear(x.data(), rows, hidden, w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width);
     linear(x.data(), rows, hidden, w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width);
     linear(x.data(), rows, hidden, w.value_weight, w.value_bias, hidden, qkv.data() + 2 * hidden, qkv_width);
-    int first = 0;
-    for (const auto& sequence : sequences) {
-      const int n = static_cast<int>(sequence.size());
-      for (int h = 0; h < heads; ++h) {
-        const float* q = qkv.data() + static_cast<size_t>(first) * qkv_width + h * head_size;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width, q + hidden,
-                    qkv_width, 0.0f, scores.data(), n);
-        softmax_rows(scores.data(), n, n);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores.data(), n,
-                    q + 2 * hidden, qkv_width, 0.0f,
-                    attended.data() + static_cast<size_t>(first) * hidden + h * head_size, hidden);
-      }
-      first += n;
+    {
+      // One task per sequence and head, spread over the cores.
+      const single_threaded_blas blas;
+      parallel_ranges(attention_tasks.size(), 1, [&](size_t begin, size_t end) {
+        std::vector<float> scores(static_cast<size_t>(longest) * longest);
+        for (size_t t = begin; t < end; ++t) {
+          const auto [first, n, h] = attention_tasks[t];
+          const float* q = qkv.data() + static_cast<size_t>(first) * qkv_width + h * head_size;
+          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width,
+                      q + hidden, qkv_width, 0.0f, scores.data(), n);
+          softmax_rows(scores.data(), n, n);
+          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores.data(), n,
+                      q + 2 * hidden, qkv_width, 0.0f,
+                      attended.data() + static_cast<size_t>(first) * hidden + h * head_size, hidden);
+        }
+      });
     }
     // attention output: x = LayerNorm(x + dense(attended))
     linear(attended.data(), rows, hidden, w.attention_output_weight, w.attention_output_bias, hidden,

@@ -116,3 +116,20 @@ def fused_encoder(w, config):
             layer.norm2.bias.copy_(w[p + "output.LayerNorm.bias"])
         layers.append(layer.eval())
     return torch.nn.Sequential(*layers).eval()
+
+
+def read_safetensors(path):
+    """name -> float32 tensor, for files that write_safetensors made."""
+    import numpy as np
+    with open(path, "rb") as f:
+        length = struct.unpack("<Q", f.read(8))[0]
+        header = json.loads(f.read(length))
+        data = f.read()
+    tensors = {}
+    for name, entry in header.items():
+        if name == "__metadata__":
+            continue
+        begin, end = entry["data_offsets"]
+        assert entry["dtype"] == "F32", "only F32 files are read back"
+        tensors[name] = torch.from_numpy(np.frombuffer(data[begin:end], dtype=np.float32).copy()).view(entry["shape"])
+    return tensors

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""The named-entity engine's forward pass against a PyTorch reference on a
+bert-base-sized random model (12 layers, hidden 768, vocabulary 32k), same token
+sequences (128, 384, 510 tokens), same two threads. Also reports torch's fused
+nn.TransformerEncoderLayer path, the machine's sgemm peak measured in the same run,
+model load time and peak memory.
+
+    cmake --build BUILD --target bench_ner
+    /usr/bin/python3 bench/ner_vs_torch.py --bench BUILD/bin/bench_ner [--model DIR]
+
+The model (about 440 MB, never committed) is generated into DIR on first use
+(default: build-bench/ner-model under the repository). Needs Debian's python3-torch.
+Machines are shared: compare the ratios of one run, not absolute times."""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+os.environ["OMP_WAIT_POLICY"] = "PASSIVE"  # torch's OpenMP pool must not spin against OpenBLAS
+os.environ.setdefault("OMP_NUM_THREADS", "2")
+import torch  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools", "ner"))
+from reference_bert import bert_logits, fused_encoder, random_weights, read_safetensors, write_safetensors  # noqa: E402
+
+LENGTHS = [128, 384, 510]
+CONFIG = {
+    "architectures": ["BertForTokenClassification"], "model_type": "bert", "vocab_size": 32000, "hidden_size": 768,
+    "num_hidden_layers": 12, "num_attention_heads": 12, "intermediate_size": 3072, "hidden_act": "gelu",
+    "max_position_embeddings": 512, "type_vocab_size": 2, "layer_norm_eps": 1e-12,
+    "id2label": {str(i): l for i, l in enumerate(["O", "B-PER", "I-PER", "B-ORG", "I-ORG", "B-LOC", "I-LOC"])},
+}
+
+
+def make_model(directory):
+    os.makedirs(directory, exist_ok=True)
+    weights = random_weights(CONFIG, torch.Generator().manual_seed(1))
+    write_safetensors(os.path.join(directory, "model.safetensors"), weights)
+    with open(os.path.join(directory, "config.json"), "w") as out:
+        json.dump(CONFIG, out)
+    with open(os.path.join(directory, "tokenizer_config.json"), "w") as out:
+        json.dump({"do_lower_case": False}, out)
+    with open(os.path.join(directory, "vocab.txt"), "w") as out:
+        out.write("[PAD]\n[UNK]\n[CLS]\n[SEP]\n[MASK]\n" + "".join(f"t{i}\n" for i in range(5, CONFIG["vocab_size"])))
+
+
+def sequence(length):
+    """The ids bench_ner uses."""
+    vocab = CONFIG["vocab_size"]
+    return [2] + [1000 + (i * 7919) % (vocab - 1000) for i in range(length - 2)] + [3]
+
+
+def time_call(fn, repeats=5):
+    fn()
+    fn()
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def torch_times(directory):
+    torch.set_num_threads(2)
+    w = read_safetensors(os.path.join(directory, "model.safetensors"))
+    fused = fused_encoder(w, CONFIG)
+    H = CONFIG["hidden_size"]
+    result = {}
+    for n in LENGTHS:
+        ids = torch.tensor([sequence(n)])
+        with torch.inference_mode():
+            reference = time_call(lambda: bert_logits(w, CONFIG, ids))
+
+            def fused_forward():
+                x = (w["bert.embeddings.word_embeddings.weight"][ids] + w["bert.embeddings.position_embeddings.weight"][:n]
+                     + w["bert.embeddings.token_type_embeddings.weight"][0])
+                x = torch.nn.functional.layer_norm(x, (H,), w["bert.embeddings.LayerNorm.weight"],
+                                                   w["bert.embeddings.LayerNorm.bias"], 1e-12)
+                return torch.nn.functional.linear(fused(x), w["classifier.weight"], w["classifier.bias"])
+
+            fused_time = time_call(fused_forward)
+            # Both paths compute the same function.
+            assert torch.allclose(bert_logits(w, CONFIG, ids), fused_forward(), atol=1e-3)
+        result[n] = {"torch": reference, "torch_fused": fused_time}
+    return result
+
+
+def ours(binary, directory, name_filter):
+    env = dict(os.environ, ORVESSA_NER_BENCH_MODEL=directory)
+    env.pop("OMP_NUM_THREADS", None)
+    out = subprocess.run([binary, f"--benchmark_filter={name_filter}", "--benchmark_format=json"], env=env,
+                         capture_output=True, text=True, check=True).stdout
+    return {b["name"].split("/min_time")[0].split("/real_time")[0]: b for b in json.loads(out)["benchmarks"]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bench", required=True, help="the bench_ner binary")
+    parser.add_argument("--model", default=os.path.join(ROOT, "build-bench", "ner-model"))
+    args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.model, "model.safetensors")):
+        print(f"generating the model in {args.model} ...", file=sys.stderr)
+        make_model(args.model)
+    model_mb = os.path.getsize(os.path.join(args.model, "model.safetensors")) / 2**20
+
+    peak = ours(args.bench, args.model, "BM_sgemm")
+    sgemm_peak = max(b["GFLOPS"] for b in peak.values() if "openblas" in b["name"]) / 1e9
+    eigen_peak = max(b["GFLOPS"] for b in peak.values() if "eigen" in b["name"]) / 1e9
+    load = ours(args.bench, args.model, "BM_load")["BM_load"]
+    mine = {n: ours(args.bench, args.model, f"BM_forward/{n}/")[f"BM_forward/{n}"] for n in LENGTHS}
+    theirs = torch_times(args.model)
+
+    print(f"model file {model_mb:.0f} MB; sgemm peak (OpenBLAS, 2 threads) {sgemm_peak:.1f} GFLOP/s, "
+          f"Eigen {eigen_peak:.1f} GFLOP/s")
+    print(f"load {load['real_time']:.1f} ms (peak RSS {load['max_rss_MB']:.0f} MB)")
+    print(f"{'tokens':>6} {'ours ms':>9} {'torch ms':>9} {'fused ms':>9} {'ours/torch':>10} {'ours/fused':>10} "
+          f"{'GFLOP/s':>8} {'of peak':>7} {'RSS MB':>7}")
+    for n in LENGTHS:
+        m = mine[n]
+        ours_ms = m["real_time"]
+        torch_ms, fused_ms = theirs[n]["torch"] * 1e3, theirs[n]["torch_fused"] * 1e3
+        gflops = m["GFLOPS"] / 1e9
+        print(f"{n:>6} {ours_ms:>9.1f} {torch_ms:>9.1f} {fused_ms:>9.1f} {ours_ms / torch_ms:>10.2f} "
+              f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f}")
+
+
+if __name__ == "__main__":
+    main()
