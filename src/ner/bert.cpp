@@ -16,16 +16,21 @@ namespace {
 using row_matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using strided_rows = Eigen::Map<row_matrix, 0, Eigen::OuterStride<>>;
 
-// Runs body(begin, end) on parts of [0, count), one part per core, and waits for all.
+size_t core_count() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs body(part, begin, end) on parts of [0, count), one part per core but none smaller
+// than minimum_part, and waits for all. Bodies must not throw.
 template <class Body>
 void parallel_ranges(size_t count, size_t minimum_part, const Body& body) {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t parts = std::min(cores, std::max<size_t>(1, count / std::max<size_t>(1, minimum_part)));
-  if (parts <= 1) return body(size_t{0}, count);
+  const size_t parts = std::min(core_count(), std::max<size_t>(1, count / std::max<size_t>(1, minimum_part)));
+  if (parts <= 1) return body(size_t{0}, size_t{0}, count);
   std::vector<std::thread> helpers;
   helpers.reserve(parts - 1);
-  for (size_t p = 1; p < parts; ++p) helpers.emplace_back(body, count * p / parts, count * (p + 1) / parts);
-  body(size_t{0}, count / parts);
+  for (size_t p = 1; p < parts; ++p)
+    helpers.emplace_back(body, p, count * p / parts, count * (p + 1) / parts);
+  body(size_t{0}, size_t{0}, count / parts);
   for (std::thread& helper : helpers) helper.join();
 }
 
@@ -60,18 +65,15 @@ void linear(const float* in, int rows, int in_features, const float* weight, con
             int out_features, float* out, int ldc) {
   cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out_features, in_features, 1.0f, in, in_features,
               weight, in_features, 0.0f, out, ldc);
-  parallel_ranges(static_cast<size_t>(rows), 64, [&](size_t begin, size_t end) {
-    strided_rows result(out + begin * ldc, static_cast<Eigen::Index>(end - begin), out_features,
-                        Eigen::OuterStride<>(ldc));
-    result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
-  });
+  strided_rows result(out, rows, out_features, Eigen::OuterStride<>(ldc));
+  result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
 }
 
 // x = LayerNorm(x + residual) row by row, in place.
 void add_and_normalize(float* x, const float* residual, int rows, int width, const float* weight,
                        const float* bias, float eps) {
   const Eigen::Map<const Eigen::ArrayXf> gamma(weight, width), beta(bias, width);
-  parallel_ranges(static_cast<size_t>(rows), 64, [&](size_t begin, size_t end) {
+  parallel_ranges(static_cast<size_t>(rows), 256, [&](size_t, size_t begin, size_t end) {
     for (size_t r = begin; r < end; ++r) {
       Eigen::Map<Eigen::ArrayXf> row(x + r * width, width);
       if (residual) row += Eigen::Map<const Eigen::ArrayXf>(residual + r * width, width);
@@ -99,8 +101,8 @@ void activate_part(float* x, size_t count, activation kind) {
 }
 
 void activate(float* x, size_t count, activation kind) {
-  parallel_ranges(count, 1 << 15,
-                  [&](size_t begin, size_t end) { activate_part(x + begin, end - begin, kind); });
+  parallel_ranges(count, 1 << 19,
+                  [&](size_t, size_t begin, size_t end) { activate_part(x + begin, end - begin, kind); });
 }
 
 void softmax_rows(float* scores, int rows, int width) {
@@ -178,6 +180,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     int first_row, length, head;
   };
   std::vector<attention_task> attention_tasks;
+  std::vector<float> attention_scores(core_count() * static_cast<size_t>(longest) * longest);
   for (int first = 0; const auto& sequence : sequences) {
     for (int h = 0; h < heads; ++h) attention_tasks.push_back({first, static_cast<int>(sequence.size()), h});
     first += static_cast<int>(sequence.size());
@@ -207,15 +210,15 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     {
       // One task per sequence and head, spread over the cores.
       const single_threaded_blas blas;
-      parallel_ranges(attention_tasks.size(), 1, [&](size_t begin, size_t end) {
-        std::vector<float> scores(static_cast<size_t>(longest) * longest);
+      parallel_ranges(attention_tasks.size(), 1, [&](size_t part, size_t begin, size_t end) {
+        float* scores = attention_scores.data() + part * static_cast<size_t>(longest) * longest;
         for (size_t t = begin; t < end; ++t) {
           const auto [first, n, h] = attention_tasks[t];
           const float* q = qkv.data() + static_cast<size_t>(first) * qkv_width + h * head_size;
           cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width,
-                      q + hidden, qkv_width, 0.0f, scores.data(), n);
-          softmax_rows(scores.data(), n, n);
-          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores.data(), n,
+                      q + hidden, qkv_width, 0.0f, scores, n);
+          softmax_rows(scores, n, n);
+          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores, n,
                       q + 2 * hidden, qkv_width, 0.0f,
                       attended.data() + static_cast<size_t>(first) * hidden + h * head_size, hidden);
         }

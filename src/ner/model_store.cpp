@@ -103,7 +103,10 @@ model_location locate_model(const store_environment& environment) {
                       compact_model_name);
   }
   for (const fs::path& dir : bundled) {
-    if (is_model_dir(dir)) return {dir, "bundled compact model from " + dir.string()};
+    // Say why the store's model did not run, so that a user who installed it can tell.
+    if (is_model_dir(dir))
+      return {dir, "bundled compact model from " + dir.string() + " (" + std::string(ner_model_id) +
+                       " not usable at " + searched.front() + ")"};
     searched.push_back(dir.string());
   }
   std::string message = "no named-entity model found; searched:";
