@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
-
 #include "shell/registry_menu.hpp"
 #include "shell/test_support.hpp"
 
@@ -74,50 +70,36 @@ TEST(ContextMenu, TurkishLettersBecomePlainLatin) {
             "Kaldirma sirasinda hata olustu: /ev/s €");
 }
 
-// Closes every modal window that appears, recording its title and text.
-struct modal_recorder {
-  std::vector<std::pair<std::string, std::string>> boxes;
-  QTimer timer;
-  QPointer<QWidget> last;
-  modal_recorder() {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal == last) return;
-      last = modal;
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      boxes.emplace_back(modal->windowTitle().toStdString(), box ? box->text().toStdString() : "<not a box>");
-      modal->close();
-    });
-    timer.start(10);
-  }
-};
-
 TEST(ContextMenu, WindowsReportingShowsMessageBoxes) {
   testing::application();
   isolated_home home;
   app::feedback ui;
   ui.mode = app::feedback_mode::windows;
-  modal_recorder recorder;
+  std::vector<std::pair<std::string, std::string>> boxes;
+  testing::modal_watcher watcher([&](QWidget& window) {
+    boxes.push_back(testing::box_texts(window));
+    window.close();
+  });
   install_context_menu(ui);
   uninstall_context_menu(ui);
   using box = std::pair<std::string, std::string>;
-  EXPECT_EQ(recorder.boxes, (std::vector<box>{
-                                {"Kurulum Başarılı",
-                                 "Orvessa menüsü PDF dosyaları için başarıyla eklendi!\n"
-                                 "Artık bir PDF dosyasına sağ tıklayabilirsiniz."},
-                                {"Kaldırıldı", "Orvessa sağ tık menüsü başarıyla silindi."},
-                            }));
+  EXPECT_EQ(boxes, (std::vector<box>{
+                       {"Kurulum Başarılı",
+                        "Orvessa menüsü PDF dosyaları için başarıyla eklendi!\n"
+                        "Artık bir PDF dosyasına sağ tıklayabilirsiniz."},
+                       {"Kaldırıldı", "Orvessa sağ tık menüsü başarıyla silindi."},
+                   }));
 
-  recorder.boxes.clear();
+  boxes.clear();
   write_file(home.folder.path / "blocker", "");
   testing::scoped_environment xdg("XDG_DATA_HOME", (home.folder.path / "blocker" / "data").string());
   ::testing::internal::CaptureStdout();
   install_context_menu(ui);
   const std::string console = ::testing::internal::GetCapturedStdout();
-  ASSERT_EQ(recorder.boxes.size(), 1u);
-  EXPECT_EQ(recorder.boxes[0].first, "Hata");
-  EXPECT_EQ(recorder.boxes[0].second.rfind("Kurulum sırasında hata oluştu: Klasör oluşturulamadı: ", 0), 0u)
-      << recorder.boxes[0].second;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "Hata");
+  EXPECT_EQ(boxes[0].second.rfind("Kurulum sırasında hata oluştu: Klasör oluşturulamadı: ", 0), 0u)
+      << boxes[0].second;
   EXPECT_EQ(console.rfind("Klasor olusturulamadi: ", 0), 0u)
       << "the failure also goes to the console: " << console;
   EXPECT_TRUE(ui.failure_reported);

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -76,6 +80,32 @@ inline QApplication& application() {
   static char* argv[] = {name, nullptr};
   static QApplication app(argc, argv);
   return app;
+}
+
+// Calls a handler for every modal window that appears (a dialog, a message box) while the test
+// waits in a modal loop; the handler inspects it and closes it.
+class modal_watcher {
+ public:
+  explicit modal_watcher(std::function<void(QWidget&)> handler) : handler_(std::move(handler)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == last_) return;
+      last_ = modal;
+      handler_(*modal);
+    });
+    timer_.start(10);
+  }
+
+ private:
+  std::function<void(QWidget&)> handler_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+};
+
+// A message box's title and text, or the title alone for another window.
+inline std::pair<std::string, std::string> box_texts(QWidget& window) {
+  auto* box = qobject_cast<QMessageBox*>(&window);
+  return {window.windowTitle().toStdString(), box != nullptr ? box->text().toStdString() : "<not a box>"};
 }
 
 }  // namespace orvessa::shell::testing
