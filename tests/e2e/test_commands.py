@@ -201,6 +201,37 @@ class Failures(Folder):
         self.assertFalse(os.path.exists(self.path("bozuk_metadata.json")))
         self.assertFalse(os.path.exists(self.path("bozuk_masked.pdf")))
 
+    def test_mask_damaged_or_missing_model(self):
+        source = self.copy_example("sozlesme.pdf")
+        # A damaged model in the store under the program's model identifier.
+        model = self.path("store/models--savasy--bert-base-turkish-ner-cased")
+        snapshot = os.path.join(model, "snapshots", "r1")
+        os.makedirs(snapshot)
+        os.makedirs(os.path.join(model, "refs"))
+        with open(os.path.join(model, "refs", "main"), "w") as stream:
+            stream.write("r1")
+        for name, content in (("config.json", "{}"), ("vocab.txt", "[PAD]\n"), ("model.safetensors", "garbage")):
+            with open(os.path.join(snapshot, name), "w") as stream:
+                stream.write(content)
+        env = console_environment()
+        env["HF_HUB_CACHE"] = self.path("store")
+        # A copy of the program without the bundled model beside it.
+        lonely = self.path("bin/orvessa")
+        os.makedirs(os.path.dirname(lonely))
+        shutil.copyfile(ORVESSA, lonely)
+        os.chmod(lonely, 0o755)
+        for program, environment in ((ORVESSA, env), (lonely, console_environment())):
+            with self.subTest(program=program):
+                result = subprocess.run([program, "mask", source], capture_output=True, text=True, env=environment,
+                                        timeout=600)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("İşlem sırasında hata oluştu:\n", result.stderr)
+                self.assertIn("\n\nAyrıntılı hata kaydı:\n%s\n" % self.path("orvessa_error.log"), result.stderr)
+                with open(self.path("orvessa_error.log"), encoding="utf-8") as stream:
+                    self.assertIn("loading the named-entity model", stream.read())
+                self.assertFalse(os.path.exists(self.path("sozlesme_masked.pdf")))
+                os.remove(self.path("orvessa_error.log"))
+
     def test_mask_relative_path_logs_into_the_current_folder(self):
         with open(self.path("bozuk.pdf"), "wb") as stream:
             stream.write(b"not a pdf")
