@@ -50,14 +50,21 @@ unicode_tables build_tables() {
   tables.non_word = word;
   tables.non_word.complement();
 
+  // Only code points that change when lowercased can have a partner other than
+  // their own lowercase (ı and ſ are reached as keys).
+  icu::UnicodeSet changing(icu::UnicodeString(u"[[:Changes_When_Lowercased:]\\u0131\\u017F]"), status);
+  if (U_FAILURE(status)) throw std::runtime_error("cannot build the Unicode tables of the pattern engine");
   std::unordered_map<char32_t, std::vector<char32_t>> by_key;
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (c == 0xD800) c = 0xE000;
-    const char32_t key = case_key(c);
-    if (key != c) {
-      auto& members = by_key[key];
-      if (members.empty()) members.push_back(key);
-      members.push_back(c);
+  for (int32_t range = 0; range < changing.getRangeCount(); ++range) {
+    for (UChar32 code_point = changing.getRangeStart(range); code_point <= changing.getRangeEnd(range);
+         ++code_point) {
+      const auto c = static_cast<char32_t>(code_point);
+      const char32_t key = case_key(c);
+      if (key != c) {
+        auto& members = by_key[key];
+        if (members.empty()) members.push_back(key);
+        members.push_back(c);
+      }
     }
   }
   for (auto& [key, members] : by_key) {

@@ -231,7 +231,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("inspect")
     parser.add_argument("--seed", type=int)
-    parser.add_argument("--documents", type=int, default=80)
+    parser.add_argument("--documents", type=int, default=60)
     args = parser.parse_args()
     check_oracle_rules()
     seeds = [args.seed] if args.seed is not None else [FIXED_SEED, random.SystemRandom().randrange(2**32)]

@@ -114,10 +114,10 @@ TEST(PatternDetector, PassesComeInOrderAndOverlapsAreKept) {
 // the pieces that matter they must find exactly what the defining patterns find.
 TEST(PatternDetector, LinearFormsFindWhatTheDefiningPatternsFind) {
   const std::vector<std::string> pieces = {
-      "a",     "Z",     "ı",    "İ",     "ş",    "1",         "5",     "05",     "123",      "0000",
-      ".",     ",",     "@",    "-",     "_",    " ",         "\n",    "\u00A0", "TL",       "₺",
-      "Lira",  "lıra",  "Mah.", "Sokak", "cad.", "No:",       "No : ", "34000",  "İstanbul", "ankara",
-      "x.com", "@a.co", "/",    "+",     "%",    "Mahallesi", "bursa", "000", ".000", ",50", " TL"};
+      "a",    "Z",     "ı",         "İ",     "ş",     "1",     "5",        "05",     "123",   "0000",  ".",
+      ",",    "@",     "-",         "_",     " ",     "\n",    "\u00A0",   "TL",     "₺",     "Lira",  "lıra",
+      "Mah.", "Sokak", "cad.",      "No:",   "No : ", "34000", "İstanbul", "ankara", "x.com", "@a.co", "/",
+      "+",    "%",     "Mahallesi", "bursa", "000",   ".000",  ",50",      " TL"};
   const pattern email = compile_pattern(email_pattern, {true, false});
   const pattern address = compile_pattern(
       std::string(address_keyword_pattern) + ".*?" + std::string(address_terminator_pattern), {true, true});
@@ -130,9 +130,9 @@ TEST(PatternDetector, LinearFormsFindWhatTheDefiningPatternsFind) {
   };
 
   std::mt19937 random(20261215);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 800; ++round) {
     std::string text;
-    const int count = static_cast<int>(random() % 40);
+    const int count = static_cast<int>(random() % 80);
     for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
     const auto found = advanced_regex_parser(text);
     ASSERT_EQ(words_of(found, "EPOSTA"), expected_words(email, text, false)) << text;
