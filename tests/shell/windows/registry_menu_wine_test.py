@@ -72,6 +72,11 @@ def main():
             "tests/shell/windows/registry_menu_driver.cpp")]
         run([COMPILER, "-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-static",
              "-I" + os.path.join(source, "src"), *sources, "-o", program], env)
+        # The actions that report through the feedback layer need Qt to link, but their Windows
+        # branch must at least compile.
+        for name in ("context_menu.cpp", "desktop_menu.cpp"):
+            run([COMPILER, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                 "-I" + os.path.join(source, "src"), os.path.join(source, "src/shell", name)], env)
         try:
             return check_under_wine(env, work, program)
         finally:
