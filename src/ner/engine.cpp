@@ -13,6 +13,7 @@ namespace {
 // BERT's 512 positions hold [CLS], [SEP] and at most 510 tokens of text.
 constexpr size_t longest_window = 510;
 constexpr size_t window_overlap = 128;
+constexpr size_t batch_rows = 1024;
 
 ner_engine load_from(const fs::path& dir, std::string description) {
   if (!is_model_dir(dir))
@@ -81,25 +82,36 @@ std::vector<int> label_tokens(const ner_engine& engine, const std::vector<token>
       std::min(longest_window, static_cast<size_t>(config.max_position_embeddings) - 2);
   const std::vector<token_window> windows =
       plan_windows(tokens.size(), window_size, std::min(window_overlap, window_size / 2));
-  std::vector<std::vector<int>> sequences;
-  for (const token_window& window : windows) {
-    std::vector<int>& ids = sequences.emplace_back();
-    ids.reserve(window.count + 2);
-    ids.push_back(engine.tokenizer.cls_id);
-    for (size_t i = window.first; i < window.first + window.count; ++i) ids.push_back(tokens[i].id);
-    ids.push_back(engine.tokenizer.sep_id);
-  }
-  const std::vector<float> logits = classify_tokens(engine.model, sequences);
-
-  const size_t classes = config.id2label.size();
-  std::vector<size_t> first_row(windows.size());
-  for (size_t w = 0, row = 0; w < windows.size(); ++w) first_row[w] = row, row += windows[w].count + 2;
   const std::vector<size_t> best = best_window_per_token(tokens.size(), windows);
+  const size_t classes = config.id2label.size();
   std::vector<int> labels(tokens.size());
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const size_t w = best[i];
-    const float* row = logits.data() + (first_row[w] + 1 + (i - windows[w].first)) * classes;
-    labels[i] = static_cast<int>(std::max_element(row, row + classes) - row);
+
+  // Windows run in batches of about batch_rows tokens: enough rows for efficient GEMMs,
+  // while the activations of a very long chunk never need to be held at once.
+  for (size_t batch_first = 0; batch_first < windows.size();) {
+    std::vector<std::vector<int>> sequences;
+    size_t rows = 0;
+    size_t batch_end = batch_first;
+    for (; batch_end < windows.size() &&
+           (batch_end == batch_first || rows + windows[batch_end].count + 2 <= batch_rows);
+         ++batch_end) {
+      const token_window& window = windows[batch_end];
+      std::vector<int>& ids = sequences.emplace_back();
+      ids.reserve(window.count + 2);
+      ids.push_back(engine.tokenizer.cls_id);
+      for (size_t i = window.first; i < window.first + window.count; ++i) ids.push_back(tokens[i].id);
+      ids.push_back(engine.tokenizer.sep_id);
+      rows += ids.size();
+    }
+    const std::vector<float> logits = classify_tokens(engine.model, sequences);
+    for (size_t w = batch_first, row = 0; w < batch_end; row += windows[w].count + 2, ++w) {
+      for (size_t i = windows[w].first; i < windows[w].first + windows[w].count; ++i) {
+        if (best[i] != w) continue;
+        const float* scores = logits.data() + (row + 1 + (i - windows[w].first)) * classes;
+        labels[i] = static_cast<int>(std::max_element(scores, scores + classes) - scores);
+      }
+    }
+    batch_first = batch_end;
   }
   return labels;
 }
