@@ -495,30 +495,38 @@ std::string engine_error(int code) {
   return reinterpret_cast<const char*>(buffer);
 }
 
-// One search session over one text: match data and a JIT stack large enough for
-// long lazy spans.
+// One search session over one text. The JIT machine stack (32 KB) serves ordinary
+// searches; a search that needs more (a long lazy span) is run again with a large one.
 struct matcher {
   const pattern& compiled;
   std::string_view text;
   std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data;
   std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> context;
-  std::unique_ptr<pcre2_jit_stack, decltype(&pcre2_jit_stack_free)> stack;
+  std::unique_ptr<pcre2_jit_stack, decltype(&pcre2_jit_stack_free)> stack{nullptr, &pcre2_jit_stack_free};
 
   matcher(const pattern& p, std::string_view t)
       : compiled(p),
         text(t),
-        data(pcre2_match_data_create_from_pattern(p.code.get(), nullptr), &pcre2_match_data_free),
-        context(pcre2_match_context_create(nullptr), &pcre2_match_context_free),
-        stack(pcre2_jit_stack_create(32 * 1024, 16 * 1024 * 1024, nullptr), &pcre2_jit_stack_free) {
+        data(p.code ? pcre2_match_data_create_from_pattern(p.code.get(), nullptr) : nullptr,
+             &pcre2_match_data_free),
+        context(pcre2_match_context_create(nullptr), &pcre2_match_context_free) {
     if (!p.code) throw std::runtime_error("pattern is not compiled");
     if (!data || !context) throw std::bad_alloc();
-    if (stack) pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
   }
 
   // The match at or after `offset`; the text has been checked as UTF-8.
   std::optional<match_span> search(std::size_t offset, std::uint32_t options = 0) {
-    const int rc = pcre2_match(compiled.code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                               offset, options | PCRE2_NO_UTF_CHECK, data.get(), context.get());
+    const auto run = [&] {
+      return pcre2_match(compiled.code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset,
+                         options | PCRE2_NO_UTF_CHECK, data.get(), context.get());
+    };
+    int rc = run();
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !stack) {
+      stack.reset(pcre2_jit_stack_create(256 * 1024, 256 * 1024 * 1024, nullptr));
+      if (!stack) throw std::bad_alloc();
+      pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+      rc = run();
+    }
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (rc < 0) throw std::runtime_error("pattern '" + compiled.source + "' failed: " + engine_error(rc));
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());

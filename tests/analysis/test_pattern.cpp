@@ -204,6 +204,17 @@ TEST(PatternDialect, PatternClassesAgreeWithTextRulesOnTheWholeBmp) {
   EXPECT_EQ(digits.count(U'²'), 0u);
 }
 
+TEST(PatternDialect, LongLazySpansAndLongRunsAreMatched) {
+  const std::string filler(2'000'000, 'x');
+  const std::string text = "Sokak " + filler + "\n" + filler + " No: 12";
+  const auto spans = find_all_spans(compile_pattern(R"(Sokak.*?No\s?:\s?\d+)", dot_all), text);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0], (match_span{0, text.size()}));
+  const auto groups = match_at_start(compile_pattern(R"((.*?)\s*\((.*?)\))"), filler + " (KISI)");
+  ASSERT_TRUE(groups.has_value());
+  EXPECT_EQ((*groups)[0].size(), filler.size());
+}
+
 TEST(PatternDialect, CopiesShareTheCompiledCode) {
   pattern copy;
   {
