@@ -122,6 +122,8 @@ void replace_file_pair(const fs::path& new_pdf, const fs::path& pdf, const fs::p
   // anything changed) and put back if the metadata file cannot take its place.
   fs::path old_pdf;
   if (fs::exists(pdf, error)) {
+    if (!fs::is_regular_file(pdf, error))
+      throw std::runtime_error("'" + path_to_utf8(pdf) + "' bir dosya değil");
     old_pdf = documents::temporary_path_beside(pdf);
     fs::rename(pdf, old_pdf);
   }
@@ -129,11 +131,8 @@ void replace_file_pair(const fs::path& new_pdf, const fs::path& pdf, const fs::p
     fs::rename(new_pdf, pdf);
     fs::rename(new_json, json);
   } catch (...) {
-    if (old_pdf.empty()) {
-      fs::remove(pdf, error);
-    } else {
-      fs::rename(old_pdf, pdf, error);
-    }
+    fs::remove(pdf, error);
+    if (!old_pdf.empty()) fs::rename(old_pdf, pdf, error);
     throw;
   }
   if (!old_pdf.empty()) fs::remove(old_pdf, error);

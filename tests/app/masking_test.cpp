@@ -135,12 +135,22 @@ TEST(Masking, PairReplacementFailingAtTheMetadataPutsTheOldMaskedPdfBack) {
   EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "old.pdf",
                                      folder.path() / "new.json", folder.path() / "target.json"));
   EXPECT_EQ(read_file(folder.path() / "old.pdf"), "old masked");
+  EXPECT_EQ(folder_listing(folder.path()), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
 
   // Without an earlier masked PDF the new one is taken away again: no PDF without its metadata.
   write_file(folder.path() / "new.pdf", "new masked");
   EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "none.pdf",
                                      folder.path() / "new.json", folder.path() / "target.json"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.pdf"));
+
+  // A folder where the masked PDF belongs is refused before anything moves.
+  std::filesystem::create_directories(folder.path() / "folder.pdf" / "inside");
+  write_file(folder.path() / "new.pdf", "new masked");
+  write_file(folder.path() / "good.json", "{}");
+  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "folder.pdf",
+                                     folder.path() / "new.json", folder.path() / "good.json"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "folder.pdf" / "inside"));
+  EXPECT_EQ(read_file(folder.path() / "good.json"), "{}");
 }
 
 TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
