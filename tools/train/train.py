@@ -86,7 +86,7 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
     random target length, so the model sees long inputs with many sentences as
     the program sends them, and position embeddings up to the model's limit
     are trained through random position offsets."""
-    lengths = [64, 128, 128, 256, 256, 384]
+    lengths = [64, 128, 128, 192, 256]
     index = 0
     sequences = []
     while index < len(sentences):
@@ -136,7 +136,7 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
             labels_t[row, 1 : len(labels) + 1] = torch.tensor(labels)
             mask[row, : len(seq)] = 1
         positions = torch.arange(width).unsqueeze(0).expand(len(batch), width)
-        if rng.random() < 0.3 and width < max_positions:
+        if rng.random() < 0.5 and width < max_positions:
             positions = positions + rng.randrange(0, max_positions - width + 1)
         yield ids_t, mask, labels_t, positions
 
@@ -167,15 +167,17 @@ def main():
     parser.add_argument("--minutes", type=float, default=90, help="training time budget")
     parser.add_argument("--vocab-size", type=int, default=12000)
     parser.add_argument("--hidden", type=int, default=256)
-    parser.add_argument("--layers", type=int, default=4)
+    parser.add_argument("--layers", type=int, default=3)
     parser.add_argument("--heads", type=int, default=4)
     parser.add_argument("--intermediate", type=int, default=1024)
     parser.add_argument("--lr", type=float, default=1e-3)
     parser.add_argument("--batch-tokens", type=int, default=4096)
-    parser.add_argument("--eval-minutes", type=float, default=6)
+    parser.add_argument("--eval-minutes", type=float, default=10)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1234)
     parser.add_argument("--init", help="start from this model directory's weights and vocabulary")
+    parser.add_argument("--vocab", help="use this vocab.txt instead of building one")
+    parser.add_argument("--warmup-steps", type=int, default=50)
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -193,8 +195,9 @@ def main():
     resources = augment.load_resources(os.path.join(HERE, "node_modules"), train)
     log("augmentation lists:", {k: len(v) for k, v in resources.items()})
 
-    if args.init:
-        with open(os.path.join(args.init, "vocab.txt"), encoding="utf-8") as f:
+    vocab_file = os.path.join(args.init, "vocab.txt") if args.init else args.vocab
+    if vocab_file:
+        with open(vocab_file, encoding="utf-8") as f:
             vocab_tokens = [line.rstrip("\n") for line in f]
     else:
         vocab_tokens = build_vocab(corpus_words(train, resources), args.vocab_size, augment.EXTRA_CHARS)
@@ -219,7 +222,7 @@ def main():
         [{"params": decay, "weight_decay": 0.01}, {"params": no_decay, "weight_decay": 0.0}], lr=args.lr
     )
     budget = args.minutes * 60
-    warmup_steps = 300
+    warmup_steps = args.warmup_steps
     start = time.time()
     last_eval = start
     best = -1.0
