@@ -55,8 +55,8 @@ def expected_layout(program):
 
 def main():
     source = sys.argv[1]
-    if not shutil.which(COMPILER) or not shutil.which("wine"):
-        print(f"skipped: needs {COMPILER} and wine")
+    if not all(shutil.which(tool) for tool in (COMPILER, "wine", "wineserver")):
+        print(f"skipped: needs {COMPILER}, wine and wineserver")
         return SKIP
     with tempfile.TemporaryDirectory(prefix="orvessa-wine-") as work:
         env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
