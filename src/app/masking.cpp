@@ -47,11 +47,13 @@ std::string utc_timestamp() {
   return text;
 }
 
-std::string diagnostic_text(const failure_description& failure, const std::string& path) {
+std::string diagnostic_text(const failure_description& failure, const std::string& path,
+                            const std::string& model_description) {
   std::ostringstream log;
   log << "Orvessa mask command failed\n"
       << "Time: " << utc_timestamp() << "\n"
       << "File: " << path << "\n"
+      << "Model: " << (model_description.empty() ? "(not loaded)" : model_description) << "\n"
       << "Error kind: " << failure.kind << "\n"
       << "Message: " << failure.message << "\n"
       << "Steps, outermost first:\n";
@@ -71,8 +73,10 @@ std::string write_error_log(const std::string& path, const std::string& text) {
 }
 
 void mask_document(const std::string& path, const metadata::companion_paths& paths,
-                   const masking_steps& steps) {
-  const analysis::ner_pipeline engine = run_step("loading the named-entity model", steps.load_engine);
+                   const masking_steps& steps, std::string& model_description) {
+  const loaded_engine loaded = run_step("loading the named-entity model", steps.load_engine);
+  model_description = loaded.description;
+  const analysis::ner_pipeline& engine = loaded.pipeline;
   const std::string text =
       run_step("extracting the text of the PDF", [&] { return steps.extract_text(path_from_utf8(path)); });
   const std::vector<std::string> drafts = run_step(
@@ -105,8 +109,8 @@ masking_steps default_masking_steps() {
   masking_steps steps;
   steps.load_engine = [] {
     auto engine = std::make_shared<const ner::ner_engine>(ner::load_ner_engine());
-    return analysis::ner_pipeline(
-        [engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); });
+    return loaded_engine{[engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); },
+                         ner::describe_model(*engine)};
   };
   steps.extract_text = [](const fs::path& pdf) { return documents::extract_pdf_text(pdf); };
   steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
@@ -152,8 +156,9 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
       show_progress_window(context, "AI İçin Hazırlanıyor",
                            "Yapay Zeka modeli yükleniyor ve metin analiz ediliyor...\nBu işlem dosya "
                            "boyutuna göre uzun sürebilir.");
+  std::string model_description;
   try {
-    run_step("masking '" + path + "'", [&] { mask_document(path, paths, steps); });
+    run_step("masking '" + path + "'", [&] { mask_document(path, paths, steps, model_description); });
     progress.close();
     show_information(
         context, "Başarılı",
@@ -161,7 +166,7 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
             "\nMetadata JSON: " + metadata::file_name_part(paths.json_path));
   } catch (...) {
     const failure_description failure = describe_failure(std::current_exception());
-    const std::string log_path = write_error_log(path, diagnostic_text(failure, path));
+    const std::string log_path = write_error_log(path, diagnostic_text(failure, path, model_description));
     progress.close();
     show_error(context, "Hata",
                "İşlem sırasında hata oluştu:\n" + failure.kind + ": " + failure.message +

@@ -11,9 +11,14 @@
 
 namespace orvessa::app {
 
+struct loaded_engine {
+  analysis::ner_pipeline pipeline;
+  std::string description;  // which model runs, and from where (for the diagnostic log)
+};
+
 struct masking_steps {
   // Loads the named-entity engine (from local files only).
-  std::function<analysis::ner_pipeline()> load_engine;
+  std::function<loaded_engine()> load_engine;
   std::function<std::string(const std::filesystem::path&)> extract_text;
   // Writes a new PDF file at a path that does not exist yet.
   std::function<void(const std::filesystem::path&, std::string_view)> write_pdf_file;

@@ -23,11 +23,13 @@ const std::string source_text =
 masking_steps text_steps() {
   masking_steps steps;
   steps.load_engine = [] {
-    return analysis::ner_pipeline([](const std::string& chunk) {
-      std::vector<analysis::detection> found;
-      if (chunk.find("Ahmet Yılmaz") != std::string::npos) found.push_back({"Ahmet Yılmaz", "PER"});
-      return found;
-    });
+    return loaded_engine{[](const std::string& chunk) {
+                           std::vector<analysis::detection> found;
+                           if (chunk.find("Ahmet Yılmaz") != std::string::npos)
+                             found.push_back({"Ahmet Yılmaz", "PER"});
+                           return found;
+                         },
+                         "keyword stand-in"};
   };
   steps.extract_text = [](const std::filesystem::path& pdf) {
     if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
@@ -118,9 +120,9 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
                          "Ayrıntılı hata kaydı:\n" +
                          log_path + "\n");
   const std::string log = read_file(log_path);
-  for (const std::string& part :
-       std::vector<std::string>{"Error kind: std::runtime_error", "Message: disk full",
-                                "writing the masked PDF", "masking '" + folder.file("rapor.pdf") + "'"})
+  for (const std::string& part : std::vector<std::string>{
+           "Error kind: std::runtime_error", "Message: disk full", "Model: keyword stand-in",
+           "writing the masked PDF", "masking '" + folder.file("rapor.pdf") + "'"})
     EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
   EXPECT_LT(log.find("masking '"), log.find("writing the masked PDF"));  // outermost first
 }
@@ -182,9 +184,7 @@ TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
   scratch_folder folder;
   write_file(folder.path() / "r.pdf", source_text);
   masking_steps steps = text_steps();
-  steps.load_engine = []() -> analysis::ner_pipeline {
-    throw std::invalid_argument("model.safetensors missing");
-  };
+  steps.load_engine = []() -> loaded_engine { throw std::invalid_argument("model.safetensors missing"); };
   const console_run run = mask_in_console(folder.file("r.pdf"), steps);
   EXPECT_NE(run.err.find("std::invalid_argument: model.safetensors missing"), std::string::npos) << run.err;
   EXPECT_NE(read_file(folder.path() / "orvessa_error.log").find("loading the named-entity model"),

@@ -42,7 +42,8 @@ struct windows_feedback {
 masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool fail) {
   masking_steps steps;
   steps.load_engine = [] {
-    return analysis::ner_pipeline([](const std::string&) { return std::vector<analysis::detection>{}; });
+    return loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; },
+                         "no findings"};
   };
   steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&) -> std::string {
     windows_during_work = visible_windows();
