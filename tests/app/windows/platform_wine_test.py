@@ -81,8 +81,8 @@ class StartUpUnderWine(unittest.TestCase):
 def main():
     global SOURCE
     SOURCE = sys.argv[1]
-    if not shutil.which(COMPILER) or not shutil.which("wine"):
-        print(f"skipped: needs {COMPILER} and wine")
+    if not all(shutil.which(tool) for tool in (COMPILER, "wine", "wineserver", "winepath")):
+        print(f"skipped: needs {COMPILER}, wine, wineserver and winepath")
         return SKIP
     program = unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
     return 0 if program.result.wasSuccessful() else 1
