@@ -26,7 +26,8 @@ struct literal_search {
 literal_search build_literal_search(const std::vector<std::string>& literals);
 
 // Calls found(id, end) for every occurrence of every literal, overlapping ones included,
-// where `end` is the byte offset just past the occurrence, in order of `end`.
+// where `end` is the byte offset just past the occurrence, in order of `end`; stops when
+// found returns false.
 template <typename callback>
 void search_literals(const literal_search& search, std::string_view text, callback&& found) {
   std::int32_t state = 0;
@@ -52,7 +53,8 @@ void search_literals(const literal_search& search, std::string_view text, callba
     }
     for (std::int32_t out = search.nodes[state].ends.empty() ? search.nodes[state].next_output : state;
          out > 0; out = search.nodes[out].next_output)
-      for (const std::int32_t id : search.nodes[out].ends) found(id, i + 1);
+      for (const std::int32_t id : search.nodes[out].ends)
+        if (!found(id, i + 1)) return;
   }
 }
 

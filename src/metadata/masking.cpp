@@ -78,17 +78,32 @@ std::size_t end_of_examined_text(std::string_view text, std::size_t pos) {
 // The compiled pattern of each distinct alias, made on first use.
 struct alias_patterns {
   std::vector<std::string> aliases;
-  std::vector<std::optional<analysis::pattern>> compiled;
+  std::vector<std::optional<analysis::pattern>> with_previous;
+  std::vector<std::optional<analysis::pattern>> plain;
 
-  // The pattern first takes the character before the occurrence, so that the word-boundary
-  // test sees it; its first group is the match proper.
-  const analysis::pattern& get(std::size_t id) {
-    if (!compiled[id])
-      compiled[id] =
+  // The pattern that first takes the character before an occurrence, so that the
+  // word-boundary test sees it; its first group is the match proper.
+  const analysis::pattern& get_with_previous(std::size_t id) {
+    if (!with_previous[id])
+      with_previous[id] =
           analysis::compile_pattern(".(" + alias_pattern_source(aliases[id]) + ")", {.dot_all = true});
-    return *compiled[id];
+    return *with_previous[id];
+  }
+  const analysis::pattern& get_plain(std::size_t id) {
+    if (!plain[id]) plain[id] = analysis::compile_pattern(alias_pattern_source(aliases[id]));
+    return *plain[id];
+  }
+  std::size_t add(std::string alias) {
+    aliases.push_back(std::move(alias));
+    with_previous.emplace_back();
+    plain.emplace_back();
+    return aliases.size() - 1;
   }
 };
+
+// Beyond this many occurrences of an alias in one text, one regular-expression pass over the
+// whole text is cheaper than one short match per occurrence.
+constexpr int occurrences_for_whole_pass = 32;
 
 // One masking pass: every match of the alias pattern replaced by the mask, as substitute_all
 // would do it, but the pattern is run only where the alias occurs literally (every match
@@ -97,7 +112,15 @@ void mask_alias(std::string& text, alias_patterns& patterns, std::size_t id, con
   const std::string& alias = patterns.aliases[id];
   std::size_t occurrence = text.find(alias);
   if (occurrence == std::string::npos) return;
-  const analysis::pattern& alias_pattern = patterns.get(id);
+  int count = 0;
+  for (std::size_t pos = occurrence; pos != std::string::npos && count < occurrences_for_whole_pass;
+       pos = text.find(alias, pos + 1))
+    ++count;
+  if (count >= occurrences_for_whole_pass) {
+    text = analysis::substitute_all(patterns.get_plain(id), text, mask);
+    return;
+  }
+  const analysis::pattern& alias_pattern = patterns.get_with_previous(id);
   std::string out;
   bool changed = false;
   std::size_t copied = 0;
@@ -203,21 +226,25 @@ std::vector<bool> cut_points(std::string_view text, const std::vector<replacemen
 }
 
 // The passes run piece by piece: each piece of text between cut points gets only the passes
-// of the aliases that occur in it, found for all aliases in one scan of the text.
-std::string mask_by_pieces(std::string_view text, const std::vector<replacement>& replace_map,
-                           alias_patterns& patterns) {
+// of the aliases that occur in it, found for all aliases in one scan of the text. Gives up
+// (nullopt) when aliases overlap so much that their occurrences far outnumber the characters.
+std::optional<std::string> mask_by_pieces(std::string_view text, const std::vector<replacement>& replace_map,
+                                          alias_patterns& patterns) {
   struct occurrence {
     std::size_t alias_id;
     std::size_t begin;
   };
   std::vector<occurrence> occurrences;
   std::vector<int> covered(text.size() + 1, 0);
+  const std::size_t most_occurrences = 4 * text.size() + 65536;
   search_literals(build_literal_search(patterns.aliases), text, [&](std::int32_t id, std::size_t end) {
     const std::size_t begin = end - patterns.aliases[static_cast<std::size_t>(id)].size();
     occurrences.push_back({static_cast<std::size_t>(id), begin});
     ++covered[begin];
     --covered[end];
+    return occurrences.size() <= most_occurrences;
   });
+  if (occurrences.size() > most_occurrences) return std::nullopt;
   for (std::size_t pos = 1; pos < covered.size(); ++pos) covered[pos] += covered[pos - 1];
   const std::vector<bool> cut = cut_points(text, replace_map, patterns, covered);
 
@@ -278,10 +305,7 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
       if (trimmed.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
       const auto [found, created] = alias_ids.try_emplace(trimmed, patterns.aliases.size());
-      if (created) {
-        patterns.aliases.push_back(std::move(trimmed));
-        patterns.compiled.emplace_back();
-      }
+      if (created) patterns.add(std::move(trimmed));
       replace_map.push_back({found->second, item.mask, length});
     }
   });
@@ -289,19 +313,75 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
   std::stable_sort(replace_map.begin(), replace_map.end(),
                    [](const replacement& a, const replacement& b) { return a.length > b.length; });
 
-  if (occurrences_only_in_original(replace_map, patterns)) return mask_by_pieces(text, replace_map, patterns);
+  if (occurrences_only_in_original(replace_map, patterns))
+    if (std::optional<std::string> masked = mask_by_pieces(text, replace_map, patterns))
+      return *std::move(masked);
   std::string masked(text);
   for (const replacement& pair : replace_map) mask_alias(masked, patterns, pair.alias_id, pair.mask);
   return masked;
 }
 
+namespace {
+
+bool is_bracketed_code(std::string_view mask) {
+  return mask.size() >= 2 && mask.front() == '[' && mask.back() == ']' &&
+         mask.substr(1, mask.size() - 2).find_first_of("[]") == std::string_view::npos;
+}
+
+// Whether the brackets of the text alternate, opening and closing, with no two of a kind in a row.
+bool brackets_alternate(std::string_view text) {
+  char last = 0;
+  for (std::size_t pos = text.find_first_of("[]"); pos != std::string_view::npos;
+       pos = text.find_first_of("[]", pos + 1)) {
+    if (text[pos] == last) return false;
+    last = text[pos];
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string restore_masks_from_json(std::string_view text, const metadata_document& document) {
-  std::string restored(text);
+  analysis::check_utf8(text);
+  // Items without a mask or a value are left out; of several items with one mask the first
+  // one left in restores it, since it leaves nothing for the others.
+  std::vector<std::pair<std::string, std::string>> replacements;  // mask, canonical value
   for_each_item(document, [&](const metadata_item& item) {
-    const std::string value = item.canonical_value.value_or(item.value.value_or(""));
+    std::string value = item.canonical_value.value_or(item.value.value_or(""));
     if (item.mask.empty() || !analysis::has_non_whitespace(value)) return;
-    restored = analysis::replace_literal(restored, item.mask, value);
+    replacements.emplace_back(item.mask, std::move(value));
   });
+
+  // Bracketed mask codes never overlap one another. When no value holds a bracket and the
+  // brackets of the text alternate, no replacement can form a mask code with the text around
+  // it either, so one scan that replaces every code at once gives what replacing them one
+  // item after the other gives.
+  const bool one_scan =
+      brackets_alternate(text) && std::all_of(replacements.begin(), replacements.end(), [](const auto& r) {
+        return is_bracketed_code(r.first) && r.second.find_first_of("[]") == std::string::npos;
+      });
+  if (!one_scan) {
+    std::string restored(text);
+    for (const auto& [mask, value] : replacements)
+      restored = analysis::replace_literal(restored, mask, value);
+    return restored;
+  }
+  std::unordered_map<std::string_view, std::string_view> value_of_mask;
+  for (const auto& [mask, value] : replacements) value_of_mask.try_emplace(mask, value);
+  std::string restored;
+  restored.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
+    const std::size_t close = text.find(']', open);
+    if (close == std::string_view::npos) break;
+    const auto found = value_of_mask.find(text.substr(open, close + 1 - open));
+    if (found == value_of_mask.end()) continue;
+    restored.append(text.substr(copied, open - copied));
+    restored.append(found->second);
+    copied = close + 1;
+    open = close;
+  }
+  restored.append(text.substr(copied));
   return restored;
 }
 

@@ -12,8 +12,10 @@ namespace {
 std::vector<std::pair<int, std::size_t>> all_occurrences(const std::vector<std::string>& literals,
                                                          const std::string& text) {
   std::vector<std::pair<int, std::size_t>> found;
-  search_literals(build_literal_search(literals), text,
-                  [&](std::int32_t id, std::size_t end) { found.emplace_back(id, end); });
+  search_literals(build_literal_search(literals), text, [&](std::int32_t id, std::size_t end) {
+    found.emplace_back(id, end);
+    return true;
+  });
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return std::tie(a.second, a.first) < std::tie(b.second, b.first);
   });
@@ -29,6 +31,13 @@ TEST(LiteralSearch, EveryOccurrenceIncludingOverlapsAndSuffixes) {
             (std::vector<std::pair<int, std::size_t>>{{0, 5}, {1, 7}, {0, 17}}));
   EXPECT_TRUE(all_occurrences({"x"}, "").empty());
   EXPECT_TRUE(all_occurrences({}, "metin").empty());
+}
+
+TEST(LiteralSearch, StopsWhenAsked) {
+  int calls = 0;
+  search_literals(build_literal_search({"a"}), "aaaa",
+                  [&](std::int32_t, std::size_t) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

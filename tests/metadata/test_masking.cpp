@@ -134,6 +134,12 @@ TEST(Restoring, MaskCodesBecomeCanonicalValues) {
   for (const auto& [text, restored] : cases) EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
 }
 
+TEST(Restoring, AValueCanCompleteACodeOfALaterItem) {
+  metadata_document doc;
+  doc.entities = {entity("TARIH", "[TARIH_001]", "1", {}), entity("KISI", "[KISI_001]", "Ali", {})};
+  EXPECT_EQ(restore_masks_from_json("[KISI_00[TARIH_001]] [TARIH_001]", doc), "Ali 1");
+}
+
 TEST(Restoring, EveryWrittenFormComesBackAsTheAnchor) {
   const metadata_document doc = contract();
   const std::string masked =
@@ -185,7 +191,8 @@ random_case make_random_case(unsigned seed) {
   std::mt19937 random(seed);
   const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   random_case c;
-  const int pieces = 5 + static_cast<int>(random() % 40);
+  // Every tenth document is long, so that aliases occur many times in one text.
+  const int pieces = seed % 10 == 0 ? 400 : 5 + static_cast<int>(random() % 40);
   for (int i = 0; i < pieces; ++i) c.text += pick(words) + pick(glue);
   const int items = 1 + static_cast<int>(random() % 6);
   for (int i = 0; i < items; ++i) {
@@ -233,6 +240,42 @@ TEST(MaskingProperties, SameAsPlainPassesAndNothingLeftBehind) {
         }
       }
     }
+  }
+}
+
+TEST(RestoringProperties, SameAsReplacingOneItemAfterTheOther) {
+  // Mask codes, near misses, stray and nested brackets, and values that hold brackets or codes.
+  const std::vector<std::string> tokens = {"[KISI_001]", "[KISI_002]", "[KISI_0011]", "[KISI_00",
+                                           "1]",         "[",          "]",           "[[KISI_001]]",
+                                           "Ali",        " ",          "\n",          "[TARIH_001]'in"};
+  const std::vector<std::string> masks = {"[KISI_001]", "[KISI_002]", "[TARIH_001]", "KISI_001", "", "[A[B]"};
+  const std::vector<std::string> values = {"Ahmet Yılmaz", "Ali", " ", "", "[KISI_002]", "x]", "Değer"};
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    const bool plain = random() % 2;  // bracketed codes and plain values only
+    std::string text;
+    for (int i = 0, n = 1 + static_cast<int>(random() % 30); i < n; ++i)
+      text += plain ? pick({"[KISI_001]", "[TARIH_001]", "[KISI_0011]", " ve ", "Ali", "\n"}) : pick(tokens);
+    metadata_document doc;
+    for (int i = 0, n = static_cast<int>(random() % 5); i < n; ++i) {
+      metadata_item item =
+          entity("KISI", plain ? pick({"[KISI_001]", "[TARIH_001]", "[KISI_002]"}) : pick(masks),
+                 plain ? pick({"Ahmet Yılmaz", "Ali", " "}) : pick(values), {});
+      if (random() % 4 == 0) {
+        item.canonical_value.reset();
+        item.value = pick(values);
+      }
+      doc.entities.push_back(std::move(item));
+    }
+    std::string expected = text;
+    for (const metadata_item& item : doc.entities) {
+      const std::string value = item.canonical_value.value_or(item.value.value_or(""));
+      if (!item.mask.empty() && analysis::has_non_whitespace(value))
+        expected = analysis::replace_literal(expected, item.mask, value);
+    }
+    EXPECT_EQ(restore_masks_from_json(text, doc), expected) << text;
   }
 }
 
