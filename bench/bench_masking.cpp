@@ -74,9 +74,11 @@ BENCHMARK(BM_MaskLargeDocument)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RestoreLargeDocument(benchmark::State& state) {
-  const masking_case c = make_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)), 1 << 20);
+  const masking_case c =
+      make_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)), 1 << 20);
   const std::string masked = orvessa::metadata::apply_masking_from_json(c.text, c.document);
-  for (auto _ : state) benchmark::DoNotOptimize(orvessa::metadata::restore_masks_from_json(masked, c.document));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(orvessa::metadata::restore_masks_from_json(masked, c.document));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * masked.size()));
 }
 // Argument: groups, all of them masked in the text.

@@ -56,7 +56,7 @@ struct ordered_groups {
   }
 };
 
-// Appends the texts not yet in `out`, keeping the first occurrence of each.
+// Distinct texts in the order they were first added.
 struct distinct_texts {
   std::vector<std::string> texts;
   std::unordered_set<std::string> seen;
