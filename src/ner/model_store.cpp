@@ -16,10 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> environment_variable(const char* name) {
+// Read as UTF-16 on Windows, so that a profile folder with Turkish letters survives.
+std::optional<fs::path> environment_variable(const char* name) {
+#ifdef _WIN32
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+#else
   const char* value = std::getenv(name);
+#endif
   if (!value || !*value) return std::nullopt;
-  return std::string(value);
+  return fs::path(value);
 }
 
 fs::path program_directory() {
@@ -66,9 +72,9 @@ store_environment current_store_environment() {
 }
 
 std::optional<fs::path> hub_cache_dir(const store_environment& environment) {
-  if (environment.hf_hub_cache) return fs::path(*environment.hf_hub_cache);
-  if (environment.hf_home) return fs::path(*environment.hf_home) / "hub";
-  if (environment.home) return fs::path(*environment.home) / ".cache" / "huggingface" / "hub";
+  if (environment.hf_hub_cache) return *environment.hf_hub_cache;
+  if (environment.hf_home) return *environment.hf_home / "hub";
+  if (environment.home) return *environment.home / ".cache" / "huggingface" / "hub";
   return std::nullopt;
 }
 

@@ -15,10 +15,10 @@ inline constexpr std::string_view compact_model_name = "turkish-ner-compact";
 
 // What the store lookup depends on, read from the process once so that tests can vary it.
 struct store_environment {
-  std::optional<std::string> hf_hub_cache;  // HF_HUB_CACHE
-  std::optional<std::string> hf_home;       // HF_HOME
-  std::optional<std::string> home;          // HOME, or USERPROFILE on Windows
-  std::filesystem::path program_dir;        // folder of the running executable
+  std::optional<std::filesystem::path> hf_hub_cache;  // HF_HUB_CACHE
+  std::optional<std::filesystem::path> hf_home;       // HF_HOME
+  std::optional<std::filesystem::path> home;          // HOME, or USERPROFILE on Windows
+  std::filesystem::path program_dir;                  // folder of the running executable
 };
 
 store_environment current_store_environment();

@@ -31,7 +31,7 @@ class ModelStore : public testing::Test {
   }
   store_environment environment() const {
     store_environment e;
-    e.home = (root / "home").string();
+    e.home = root / "home";
     e.program_dir = root / "app" / "bin";
     return e;
   }
@@ -43,9 +43,9 @@ class ModelStore : public testing::Test {
 TEST_F(ModelStore, HubCacheFolderFollowsTheEnvironment) {
   store_environment e = environment();
   EXPECT_EQ(hub_cache_dir(e), root / "home" / ".cache" / "huggingface" / "hub");
-  e.hf_home = (root / "hf").string();
+  e.hf_home = root / "hf";
   EXPECT_EQ(hub_cache_dir(e), root / "hf" / "hub");
-  e.hf_hub_cache = (root / "cache").string();
+  e.hf_hub_cache = root / "cache";
   EXPECT_EQ(hub_cache_dir(e), root / "cache");
   EXPECT_FALSE(hub_cache_dir(store_environment{}));
 }
@@ -80,7 +80,7 @@ TEST_F(ModelStore, FallsBackToTheBundledModel) {
 
 TEST_F(ModelStore, MissingModelNamesEveryPlaceSearched) {
   store_environment e = environment();
-  e.hf_hub_cache = (root / "cache").string();
+  e.hf_hub_cache = root / "cache";
   try {
     locate_model(e);
     FAIL() << "no model should be found";
