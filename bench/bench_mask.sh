@@ -20,14 +20,20 @@ inspect=$build/bin/orvessa-inspect
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Ten pages of Turkish text from the example documents, repeated.
-: > "$work/text.txt"
-pages=0
-while [ "$pages" -lt 10 ]; do
-  cat "$root/examples/sozlesme.txt" "$root/examples/dilekce.txt" >> "$work/text.txt"
+# Ten full pages of Turkish text: the example documents repeated, cut before the first line
+# that would start an eleventh page (found by bisection).
+for copy in 1 2 3 4; do cat "$root/examples/sozlesme.txt" "$root/examples/dilekce.txt"; done > "$work/long.txt"
+page_count() {  # the first $1 lines as a PDF: its number of pages
+  head -n "$1" "$work/long.txt" > "$work/text.txt"
   "$inspect" write-pdf "$work/belge.pdf" "$work/text.txt"
-  pages=$(pdfinfo "$work/belge.pdf" | awk '/^Pages:/ {print $2}')
+  pdfinfo "$work/belge.pdf" | awk '/^Pages:/ {print $2}'
+}
+low=1 high=$(wc -l < "$work/long.txt")
+while [ "$low" -lt "$high" ]; do
+  middle=$(((low + high) / 2))
+  if [ "$(page_count "$middle")" -ge 11 ]; then high=$middle; else low=$((middle + 1)); fi
 done
+pages=$(page_count $((low - 1)))
 echo "input: $pages pages, $(wc -c < "$work/text.txt") bytes of text"
 
 run_mask() {  # label, model store
@@ -45,7 +51,11 @@ run_mask() {  # label, model store
 }
 
 mkdir -p "$work/empty-store"
-run_mask "bundled model" "$work/empty-store"
+if [ -d "$build/bin/models/turkish-ner-compact" ]; then
+  run_mask "bundled model" "$work/empty-store"
+else
+  echo "bundled model: not found beside the program, skipped"
+fi
 
 if [ -n "$big_model" ]; then
   big_model=$(cd "$big_model" && pwd)
