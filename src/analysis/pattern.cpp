@@ -25,7 +25,6 @@ constexpr std::string_view non_digit_class = "\\P{Nd}";
 struct unicode_tables {
   icu::UnicodeSet whitespace;
   icu::UnicodeSet non_whitespace;
-  icu::UnicodeSet non_word;
   // Case partners: code points whose simple lowercase mappings are equal, with ı
   // joined to i and ſ to s. Only groups of two or more are kept, keyed by member.
   std::vector<std::vector<char32_t>> groups;
@@ -43,12 +42,9 @@ unicode_tables build_tables() {
   unicode_tables tables;
   UErrorCode status = U_ZERO_ERROR;
   tables.whitespace.applyPattern(icu::UnicodeString(u"[[:Zs:][:bc=WS:][:bc=B:][:bc=S:]]"), status);
-  icu::UnicodeSet word(icu::UnicodeString(u"[[:L:][:N:]_]"), status);
   if (U_FAILURE(status)) throw std::runtime_error("cannot build the Unicode tables of the pattern engine");
   tables.non_whitespace = tables.whitespace;
   tables.non_whitespace.complement();
-  tables.non_word = word;
-  tables.non_word.complement();
 
   // Only code points that change when lowercased can have a partner other than
   // their own lowercase (ı and ſ are reached as keys).
@@ -225,6 +221,9 @@ struct translator {
     }
     icu::UnicodeSet members;
     std::string properties;
+    // \W cannot be joined to other members of a PCRE2 class through properties, and
+    // written out it is large: it is handled beside the class.
+    bool non_word = false;
     bool first = true;
     while (true) {
       if (at_end()) fail("unterminated character class");
@@ -246,7 +245,7 @@ struct translator {
             properties += word_class_body;
             continue;
           case U'W':
-            members.addAll(tables().non_word);
+            non_word = true;
             continue;
           case U's':
             members.addAll(tables().whitespace);
@@ -281,9 +280,16 @@ struct translator {
     }
     if (flags.case_insensitive) close_over_case(members);
     const std::string body = properties + class_body(members);
-    if (body.empty()) {
-      // Only reachable through an empty negation of everything, e.g. [^\s\S].
-      out += negated ? "(?s:.)" : "(?!)";
+    const std::string word = "[" + std::string(word_class_body) + "]";
+    const std::string non_word_class = "[^" + std::string(word_class_body) + "]";
+    if (non_word) {
+      // [\Wx] is "a non-word character or x"; [^\Wx] is "a word character but not x".
+      if (body.empty())
+        out += negated ? word : non_word_class;
+      else if (negated)
+        out += "(?:(?![" + body + "])" + word + ")";
+      else
+        out += "(?:" + non_word_class + "|[" + body + "])";
       return;
     }
     out += (negated ? "[^" : "[") + body + "]";

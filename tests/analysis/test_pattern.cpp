@@ -40,6 +40,11 @@ TEST(PatternDialect, ClassEscapesFollowTheTextRules) {
       {R"(\w+)", exact, "ab_1² i\u0307x", {"ab_1²", "i", "x"}},
       {R"([\d\s]+)", exact, "a١ 2\u00A0b", {"١ 2\u00A0"}},
       {R"([^\s]+)", exact, "a b\u2029c", {"a", "b", "c"}},
+      {R"([\W\d]+)", exact, "a-1b ٣.", {"-1", " ٣."}},
+      {R"([^\Wa]+)", exact, "abc-d", {"bc", "d"}},
+      {R"([^\Wa]+)", ignore_case, "Abc-Ad", {"bc", "d"}},
+      {R"([\W]{2})", exact, "a--b", {"--"}},
+      {R"(N[^\Wç]?x)", exact, "Nçx Nx Nax", {"Nx", "Nax"}},
   });
 }
 
