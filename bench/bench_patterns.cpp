@@ -13,7 +13,11 @@ namespace {
 
 using namespace orvessa::analysis;
 
-constexpr std::size_t five_megabytes = 5 * 1000 * 1000;
+constexpr int64_t megabyte = 1000 * 1000;
+
+std::size_t size_of(const benchmark::State& state) {
+  return static_cast<std::size_t>(state.range(0));
+}
 
 // Paragraphs of a contract or a clinic letter: ordinary words with the four i
 // letters, names, street addresses, phone numbers, dates, prices and e-mail
@@ -83,26 +87,26 @@ void run_detector(benchmark::State& state, const std::string& text) {
 }
 
 void realistic(benchmark::State& state) {
-  run_detector(state, realistic_text(five_megabytes));
+  run_detector(state, realistic_text(size_of(state)));
 }
 void adversarial_addresses(benchmark::State& state) {
-  run_detector(state, keywords_without_terminator(five_megabytes, 50000));
+  run_detector(state, keywords_without_terminator(size_of(state), size_of(state) / 100));
 }
 // One long run of digits: every position starts a phone attempt.
 void digit_run(benchmark::State& state) {
-  run_detector(state, std::string(five_megabytes, '5'));
+  run_detector(state, std::string(size_of(state), '5'));
 }
 // Digits in groups of two separated by single spaces: phone and date attempts everywhere.
 void spaced_digits(benchmark::State& state) {
-  run_detector(state, repeated("55 ", five_megabytes));
+  run_detector(state, repeated("55 ", size_of(state)));
 }
 // One thousands chain with no currency after it.
 void price_chain(benchmark::State& state) {
-  run_detector(state, "1" + repeated(".000", five_megabytes));
+  run_detector(state, "1" + repeated(".000", size_of(state)));
 }
 // Dot leaders of a table of contents: one long run of e-mail local-part characters.
 void dot_leaders(benchmark::State& state) {
-  run_detector(state, std::string(five_megabytes, '.'));
+  run_detector(state, std::string(size_of(state), '.'));
 }
 
 // The defining address pattern searched directly, for comparison: each keyword
@@ -118,12 +122,12 @@ void defining_address_pattern(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK(adversarial_addresses)->Unit(benchmark::kMillisecond);
-BENCHMARK(digit_run)->Unit(benchmark::kMillisecond);
-BENCHMARK(spaced_digits)->Unit(benchmark::kMillisecond);
-BENCHMARK(price_chain)->Unit(benchmark::kMillisecond);
-BENCHMARK(dot_leaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(realistic)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(adversarial_addresses)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(digit_run)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(spaced_digits)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(price_chain)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(dot_leaders)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(defining_address_pattern)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
