@@ -15,7 +15,7 @@ struct pcre2_real_code_8;
 // depend on the engine underneath:
 //   \d  any decimal digit (general category Nd)
 //   \s  whitespace as in text.hpp (Zs, or bidi class WS, B or S)
-//   \w  word character as in text.hpp; \b, \B word boundaries over it, the start and
+//   \w  word character as in text.hpp (\D \S \W negate); \b, \B boundaries over it, the start and
 //       end of the text counting as non-word sides
 //   .   any code point but line feed; with dot_all, any code point
 //   case_insensitive: two code points match when their simple lowercase mappings are
