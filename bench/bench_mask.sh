@@ -9,7 +9,8 @@
 # (a HuggingFace-layout model folder, for example the bert-base-sized random model that
 # bench/ner_vs_torch.py generates) the same PDF is masked again with that model, served
 # through the model store under the program's fixed model identifier.
-# Machines are shared: compare runs of one session, not absolute times.
+# Machines are shared: compare runs of one session, not absolute times; the CPU time (user +
+# system, both cores together) suffers less from other load than the wall time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: bench_mask.sh BUILD_DIR [BERT_BASE_MODEL_DIR]}" && pwd)
@@ -45,8 +46,10 @@ run_mask() {  # label, model store
       || { cat "$work/out.txt" "$work/time.txt"; exit 1; }
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ {sum += $2} END {printf "%.2f", sum}' "$work/time.txt")
     groups=$(grep -c '"mask"' "$work/belge_metadata.json" || true)
-    printf '%-22s run %d: wall %s, peak RSS %d MB, %s groups\n' "$label" "$run" "$wall" $((rss / 1024)) "$groups"
+    printf '%-22s run %d: wall %s, CPU %s s, peak RSS %d MB, %s groups\n' "$label" "$run" "$wall" "$cpu" \
+      $((rss / 1024)) "$groups"
   done
 }
 
