@@ -141,8 +141,8 @@ class MaskUnmaskReport(Folder):
         check_metadata(self, document)
 
         masked = flat(pdf_text(masked_pdf))
-        for value in values:
-            self.assertNotIn(flat(value), masked, "personal value left in the masked PDF")
+        self.assertEqual([value for value in values if flat(value) in masked], [],
+                         "personal values left in the masked PDF")
         self.assertRegex(masked, MASK_CODE)
 
         unmask_run = run("unmask", source)  # started on the source: the masked PDF is restored
@@ -164,8 +164,8 @@ class MaskUnmaskReport(Folder):
         again = run("mask", masked_pdf)
         self.assertEqual(again.returncode, 0, again.stderr)
         remasked = flat(pdf_text(masked_pdf))
-        for value in values:
-            self.assertNotIn(flat(value), remasked)
+        self.assertEqual([value for value in values if flat(value) in remasked], [],
+                         "personal values left after masking the masked PDF")
         with open(metadata_path, encoding="utf-8") as stream:
             check_metadata(self, json.load(stream))
         self.assertFalse(os.path.exists(self.path(example + "_masked_masked.pdf")))
