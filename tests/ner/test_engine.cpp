@@ -73,7 +73,8 @@ TEST(NerEngine, BatchedSequencesGiveTheSameLogitsAsSingleOnes) {
 }
 
 TEST(NerEngine, ResultsMatchSimpleAggregationGoldens) {
-  for (const auto& golden : model_goldens()["short"]) {
+  const nlohmann::json goldens = model_goldens();
+  for (const auto& golden : goldens["short"]) {
     SCOPED_TRACE(golden["text"].get<std::string>());
     EXPECT_EQ(run_ner(tiny_engine(), golden["text"].get<std::string>()), golden_results(golden));
   }
