@@ -202,7 +202,7 @@ def run_seed(inspect, seed, documents, workdir):
     fragments_total = 0
     findings = {label: 0 for label, *_ in PATTERNS}
     for index in range(documents):
-        fragments = rng.randint(5, 40)
+        fragments = rng.randint(10, 60)
         fragments_total += fragments
         text = document(rng, fragments)
         want = expected(text)
@@ -231,7 +231,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("inspect")
     parser.add_argument("--seed", type=int)
-    parser.add_argument("--documents", type=int, default=60)
+    parser.add_argument("--documents", type=int, default=40)
     args = parser.parse_args()
     check_oracle_rules()
     seeds = [args.seed] if args.seed is not None else [FIXED_SEED, random.SystemRandom().randrange(2**32)]
