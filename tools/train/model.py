@@ -124,6 +124,7 @@ class BertForTokenClassification(nn.Module):
         self.dropout = nn.Dropout(cfg["hidden_dropout_prob"])
         self.classifier = nn.Linear(cfg["hidden_size"], len(cfg["id2label"]))
         self.apply(self._init)
+        self._init_positions()
 
     def _init(self, module):
         if isinstance(module, (nn.Linear, nn.Embedding)):
@@ -133,6 +134,19 @@ class BertForTokenClassification(nn.Module):
         if isinstance(module, nn.LayerNorm):
             module.weight.data.fill_(1.0)
             module.bias.data.zero_()
+
+    def _init_positions(self):
+        """Sinusoidal start values for the (trained) position embeddings: every
+        position, up to the last, is coherent from the first step, so attention to
+        neighbouring pieces is learnt quickly and long inputs never meet untrained
+        rows. Scaled to the size of the word embeddings."""
+        table = self.bert.embeddings.position_embeddings.weight
+        positions, size = table.shape
+        position = torch.arange(positions, dtype=torch.float32).unsqueeze(1)
+        rate = torch.exp(torch.arange(0, size, 2, dtype=torch.float32) * (-math.log(10000.0) / size))
+        with torch.no_grad():
+            table[:, 0::2] = torch.sin(position * rate) * 0.03
+            table[:, 1::2] = torch.cos(position * rate) * 0.03
 
     def hidden(self, ids, attention_mask, positions=None):
         if positions is None:

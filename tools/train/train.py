@@ -136,7 +136,7 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
             labels_t[row, 1 : len(labels) + 1] = torch.tensor(labels)
             mask[row, : len(seq)] = 1
         positions = torch.arange(width).unsqueeze(0).expand(len(batch), width)
-        if rng.random() < 0.5 and width < max_positions:
+        if rng.random() < 0.3 and width < max_positions:
             positions = positions + rng.randrange(0, max_positions - width + 1)
         yield ids_t, mask, labels_t, positions
 
@@ -144,18 +144,15 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
 # ---------------------------------------------------------------- main
 
 
-def corpus_words(sentences, resources):
+def corpus_words(sentences):
     counts = Counter()
     for tokens, _ in sentences:
         for token in tokens:
             for word, _ in basic_words(token):
                 counts[word] += 4
                 counts[augment.upper_tr(word)] += 1
-    for names in resources.values():
-        for name in names:
-            for word, _ in basic_words(" ".join(name)):
-                counts[word] += 1
-                counts[augment.upper_tr(word)] += 1
+    # The word lists stay out: tens of thousands of place names seen once would
+    # spend the merges on fragments and split common words and names more finely.
     return counts
 
 
@@ -165,19 +162,19 @@ def main():
     parser.add_argument("--out", required=True, help="model directory to write (HuggingFace layout)")
     parser.add_argument("--heldout-out", help="write the held-out sentences here, in the corpus format")
     parser.add_argument("--minutes", type=float, default=90, help="training time budget")
-    parser.add_argument("--vocab-size", type=int, default=12000)
+    parser.add_argument("--vocab-size", type=int, default=16000)
     parser.add_argument("--hidden", type=int, default=256)
     parser.add_argument("--layers", type=int, default=3)
     parser.add_argument("--heads", type=int, default=4)
     parser.add_argument("--intermediate", type=int, default=1024)
-    parser.add_argument("--lr", type=float, default=1e-3)
+    parser.add_argument("--lr", type=float, default=6e-4)
     parser.add_argument("--batch-tokens", type=int, default=4096)
     parser.add_argument("--eval-minutes", type=float, default=10)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1234)
     parser.add_argument("--init", help="start from this model directory's weights and vocabulary")
     parser.add_argument("--vocab", help="use this vocab.txt instead of building one")
-    parser.add_argument("--warmup-steps", type=int, default=50)
+    parser.add_argument("--warmup-steps", type=int, default=100)
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -200,7 +197,10 @@ def main():
         with open(vocab_file, encoding="utf-8") as f:
             vocab_tokens = [line.rstrip("\n") for line in f]
     else:
-        vocab_tokens = build_vocab(corpus_words(train, resources), args.vocab_size, augment.EXTRA_CHARS)
+        vocab_tokens = build_vocab(corpus_words(train), args.vocab_size, augment.EXTRA_CHARS)
+        os.makedirs(args.out, exist_ok=True)
+        with open(os.path.join(args.out, "vocab.txt"), "w", encoding="utf-8") as f:
+            f.writelines(token + "\n" for token in vocab_tokens)
     vocab = {t: i for i, t in enumerate(vocab_tokens)}
     wordpiece = WordPiece(vocab)
     log("vocabulary:", len(vocab_tokens))
