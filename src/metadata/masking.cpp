@@ -292,6 +292,33 @@ std::optional<std::string> mask_by_pieces(std::string_view text, const std::vect
   return masked;
 }
 
+// The spellings of a multi-word alias in the text with other whitespace between its words, such
+// as a name that a PDF broke over two lines ("Ahmet\nYılmaz" for the alias "Ahmet Yılmaz"). The
+// engine rebuilds such a name with single spaces, so without these the name would stay readable
+// in the masked text. Distinct spellings in order of appearance; the alias itself is not among them.
+std::vector<std::string> whitespace_variants(std::string_view text, const std::string& alias) {
+  const std::vector<std::string> words = analysis::split_words(alias);
+  std::vector<std::string> variants;
+  if (words.size() < 2) return variants;
+  for (std::size_t begin = text.find(words.front()); begin != std::string_view::npos;
+       begin = text.find(words.front(), begin + 1)) {
+    std::size_t pos = begin + words.front().size();
+    bool complete = true;
+    for (std::size_t i = 1; i < words.size() && complete; ++i) {
+      const std::size_t gap = pos;
+      while (pos < text.size() && analysis::is_whitespace(code_point_at(text, pos).first))
+        pos += code_point_at(text, pos).second;
+      complete = pos > gap && text.substr(pos, words[i].size()) == words[i];
+      pos += words[i].size();
+    }
+    if (!complete) continue;
+    const std::string_view found = text.substr(begin, pos - begin);
+    if (found != alias && std::find(variants.begin(), variants.end(), found) == variants.end())
+      variants.emplace_back(found);
+  }
+  return variants;
+}
+
 }  // namespace
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
@@ -304,9 +331,14 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
       std::string trimmed = analysis::trim(alias);
       if (trimmed.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
-      const auto [found, created] = alias_ids.try_emplace(trimmed, patterns.aliases.size());
-      if (created) patterns.add(std::move(trimmed));
-      replace_map.push_back({found->second, item.mask, length});
+      std::vector<std::string> spellings = whitespace_variants(text, trimmed);
+      spellings.insert(spellings.begin(), std::move(trimmed));
+      // Other spellings follow their alias and sort with its length, so they run right after it.
+      for (std::string& spelling : spellings) {
+        const auto [found, created] = alias_ids.try_emplace(spelling, patterns.aliases.size());
+        if (created) patterns.add(std::move(spelling));
+        replace_map.push_back({found->second, item.mask, length});
+      }
     }
   });
   // Longest alias first; aliases of equal length keep the order of the document.

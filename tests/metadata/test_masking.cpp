@@ -76,6 +76,20 @@ TEST(Masking, AliasesLongestFirstWithSuffixesAsWholeWords) {
   for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
 }
 
+TEST(Masking, MultiWordAliasesMatchAcrossLineBreaksAndOtherWhitespace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Sayın Ahmet\nYılmaz'ın dosyası", "[KISI_001] dosyası"},
+      {"Ahmet\n  Yılmaz ile Ahmet\u00a0Yılmaz", "[KISI_001] ile [KISI_001]"},
+      {"Ali\r\nKaya'ya", "[KISI_002]"},
+      {"Mavi\nA.Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      {"Tel: +90\n532 123\t45 67.", "Tel: [TELEFON_001]."},
+      {"Ahmet\nYılmazlar", "[KISI_001]\nYılmazlar"},  // a longer word is not the alias
+      {"Ali\u200bKaya", "[KISI_002]\u200bKaya"},      // a zero-width space is no whitespace
+  };
+  const metadata_document doc = contract();
+  for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
+}
+
 TEST(Masking, EachPassWorksOnThePreviousResult) {
   metadata_document doc;
   // The same alias under two items: the first pair in the list wins.
@@ -163,8 +177,12 @@ std::string reference_masking(const std::string& text, const metadata_document& 
   std::string masked = text;
   for (const auto& [alias, mask] : replace_map) {
     const std::u32string code_points = analysis::decode_utf8(alias);
-    const std::string source = (analysis::is_word_character(code_points.front()) ? "\\b" : "") +
-                               analysis::escape(alias) + "(?:\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\\b)?" +
+    // A multi-word alias also matches with any run of whitespace between its words.
+    std::string words;
+    for (const std::string& word : analysis::split_words(alias))
+      words += (words.empty() ? "" : "\\s+") + analysis::escape(word);
+    const std::string source = (analysis::is_word_character(code_points.front()) ? "\\b" : "") + words +
+                               "(?:\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\\b)?" +
                                (analysis::is_word_character(code_points.back()) ? "\\b" : "");
     masked = analysis::substitute_all(analysis::compile_pattern(source), masked, mask);
   }
