@@ -8,7 +8,9 @@
 
 #include <Eigen/Core>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ner/engine.hpp"
@@ -23,7 +25,12 @@ std::optional<std::filesystem::path> bench_model_dir() {
   return std::filesystem::path(dir);
 }
 
+// Peak resident memory of this program. VmHWM, unlike getrusage's maximum, does not
+// count the memory of the parent the process was forked from before exec.
 double max_rss_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -33,7 +40,8 @@ double max_rss_mb() {
 // through the vocabulary, then [SEP].
 std::vector<int> bench_sequence(int length, int vocab_size) {
   std::vector<int> ids = {2};
-  for (int i = 0; ids.size() + 1 < static_cast<size_t>(length); ++i) ids.push_back(1000 + (i * 7919) % (vocab_size - 1000));
+  for (int i = 0; ids.size() + 1 < static_cast<size_t>(length); ++i)
+    ids.push_back(1000 + (i * 7919) % (vocab_size - 1000));
   ids.push_back(3);
   return ids;
 }
@@ -49,14 +57,16 @@ void BM_forward(benchmark::State& state) {
   const auto dir = bench_model_dir();
   if (!dir) return state.SkipWithError("set ORVESSA_NER_BENCH_MODEL to a model folder");
   const ner_engine engine = load_ner_engine(*dir);
-  const std::vector<std::vector<int>> batch = {bench_sequence(static_cast<int>(state.range(0)), engine.model.config.vocab_size)};
+  const std::vector<std::vector<int>> batch = {
+      bench_sequence(static_cast<int>(state.range(0)), engine.model.config.vocab_size)};
   benchmark::DoNotOptimize(classify_tokens(engine.model, batch));  // pages the weights in
   for (auto _ : state) benchmark::DoNotOptimize(classify_tokens(engine.model, batch));
-  state.counters["GFLOPS"] = benchmark::Counter(forward_flops(engine.model.config, static_cast<double>(state.range(0))),
-                                                benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
+  state.counters["GFLOPS"] =
+      benchmark::Counter(forward_flops(engine.model.config, static_cast<double>(state.range(0))),
+                         benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
   state.counters["max_rss_MB"] = max_rss_mb();
 }
-BENCHMARK(BM_forward)->Arg(128)->Arg(384)->Arg(510)->Unit(benchmark::kMillisecond)->MinTime(4)->UseRealTime();
+BENCHMARK(BM_forward)->Arg(128)->Arg(384)->Arg(510)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_load(benchmark::State& state) {
   const auto dir = bench_model_dir();
@@ -68,30 +78,42 @@ BENCHMARK(BM_load)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // sgemm in the shape of the feed-forward layer at 510 tokens, and a large square one.
 void BM_sgemm_openblas(benchmark::State& state) {
-  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1)), k = static_cast<int>(state.range(2));
-  std::vector<float> a(static_cast<size_t>(m) * k, 0.5f), b(static_cast<size_t>(n) * k, 0.25f), c(static_cast<size_t>(m) * n);
+  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1)),
+            k = static_cast<int>(state.range(2));
+  std::vector<float> a(static_cast<size_t>(m) * k, 0.5f), b(static_cast<size_t>(n) * k, 0.25f),
+      c(static_cast<size_t>(m) * n);
   for (auto _ : state) {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f,
+                c.data(), n);
     benchmark::DoNotOptimize(c.data());
   }
-  state.counters["GFLOPS"] = benchmark::Counter(2.0 * m * n * k, benchmark::Counter::kIsIterationInvariantRate,
-                                                benchmark::Counter::kIs1000);
+  state.counters["GFLOPS"] = benchmark::Counter(
+      2.0 * m * n * k, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_sgemm_openblas)->Args({510, 3072, 768})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sgemm_openblas)
+    ->Args({510, 3072, 768})
+    ->Args({2048, 2048, 2048})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_sgemm_eigen(benchmark::State& state) {
   using matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1)), k = static_cast<int>(state.range(2));
+  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1)),
+            k = static_cast<int>(state.range(2));
   const matrix a = matrix::Constant(m, k, 0.5f), b = matrix::Constant(n, k, 0.25f);
   matrix c(m, n);
   for (auto _ : state) {
     c.noalias() = a * b.transpose();
     benchmark::DoNotOptimize(c.data());
   }
-  state.counters["GFLOPS"] = benchmark::Counter(2.0 * m * n * k, benchmark::Counter::kIsIterationInvariantRate,
-                                                benchmark::Counter::kIs1000);
+  state.counters["GFLOPS"] = benchmark::Counter(
+      2.0 * m * n * k, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_sgemm_eigen)->Args({510, 3072, 768})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sgemm_eigen)
+    ->Args({510, 3072, 768})
+    ->Args({2048, 2048, 2048})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -14,7 +14,6 @@ Machines are shared: compare the ratios of one run, not absolute times."""
 import argparse
 import json
 import os
-import statistics
 import subprocess
 import sys
 import time
@@ -28,6 +27,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "ner"))
 from reference_bert import bert_logits, fused_encoder, random_weights, read_safetensors, write_safetensors  # noqa: E402
 
 LENGTHS = [128, 384, 510]
+ROUNDS, REPEATS = 2, 3
 CONFIG = {
     "architectures": ["BertForTokenClassification"], "model_type": "bert", "vocab_size": 32000, "hidden_size": 768,
     "num_hidden_layers": 12, "num_attention_heads": 12, "intermediate_size": 3072, "hidden_act": "gelu",
@@ -54,24 +54,25 @@ def sequence(length):
     return [2] + [1000 + (i * 7919) % (vocab - 1000) for i in range(length - 2)] + [3]
 
 
-def time_call(fn, repeats=5):
-    fn()
+def time_call(fn, repeats=REPEATS):
+    """The fastest of several calls: on a shared machine the minimum is the least disturbed."""
     fn()
     times = []
     for _ in range(repeats):
         start = time.perf_counter()
         fn()
         times.append(time.perf_counter() - start)
-    return statistics.median(times)
+    return min(times)
 
 
-def torch_times(directory):
-    torch.set_num_threads(2)
-    w = read_safetensors(os.path.join(directory, "model.safetensors"))
-    fused = fused_encoder(w, CONFIG)
-    H = CONFIG["hidden_size"]
-    result = {}
-    for n in LENGTHS:
+class TorchModels:
+    def __init__(self, directory):
+        torch.set_num_threads(2)
+        self.w = read_safetensors(os.path.join(directory, "model.safetensors"))
+        self.fused = fused_encoder(self.w, CONFIG)
+
+    def times(self, n):
+        w, fused, H = self.w, self.fused, CONFIG["hidden_size"]
         ids = torch.tensor([sequence(n)])
         with torch.inference_mode():
             reference = time_call(lambda: bert_logits(w, CONFIG, ids))
@@ -86,16 +87,24 @@ def torch_times(directory):
             fused_time = time_call(fused_forward)
             # Both paths compute the same function.
             assert torch.allclose(bert_logits(w, CONFIG, ids), fused_forward(), atol=1e-3)
-        result[n] = {"torch": reference, "torch_fused": fused_time}
-    return result
+        return reference, fused_time
 
 
-def ours(binary, directory, name_filter):
+def ours(binary, directory, name_filter, repetitions=1):
+    """name -> the benchmark's fastest repetition."""
     env = dict(os.environ, ORVESSA_NER_BENCH_MODEL=directory)
     env.pop("OMP_NUM_THREADS", None)
-    out = subprocess.run([binary, f"--benchmark_filter={name_filter}", "--benchmark_format=json"], env=env,
+    out = subprocess.run([binary, f"--benchmark_filter={name_filter}", "--benchmark_format=json",
+                          f"--benchmark_repetitions={repetitions}"], env=env,
                          capture_output=True, text=True, check=True).stdout
-    return {b["name"].split("/min_time")[0].split("/real_time")[0]: b for b in json.loads(out)["benchmarks"]}
+    result = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b["name"].split("/min_time")[0].split("/real_time")[0]
+        if name not in result or b["real_time"] < result[name]["real_time"]:
+            result[name] = b
+    return result
 
 
 def main():
@@ -112,8 +121,18 @@ def main():
     sgemm_peak = max(b["GFLOPS"] for b in peak.values() if "openblas" in b["name"]) / 1e9
     eigen_peak = max(b["GFLOPS"] for b in peak.values() if "eigen" in b["name"]) / 1e9
     load = ours(args.bench, args.model, "BM_load")["BM_load"]
-    mine = {n: ours(args.bench, args.model, f"BM_forward/{n}/")[f"BM_forward/{n}"] for n in LENGTHS}
-    theirs = torch_times(args.model)
+    # Ours and torch's alternate length by length, round after round, so that a burst of
+    # load elsewhere hits both; each keeps its fastest time.
+    models = TorchModels(args.model)
+    mine, theirs = {}, {}
+    for _ in range(ROUNDS):
+        for n in LENGTHS:
+            m = ours(args.bench, args.model, f"BM_forward/{n}/", REPEATS)[f"BM_forward/{n}"]
+            if n not in mine or m["real_time"] < mine[n]["real_time"]:
+                mine[n] = m
+            reference, fused = models.times(n)
+            best = theirs.get(n, {"torch": float("inf"), "torch_fused": float("inf")})
+            theirs[n] = {"torch": min(best["torch"], reference), "torch_fused": min(best["torch_fused"], fused)}
 
     print(f"model file {model_mb:.0f} MB; sgemm peak (OpenBLAS, 2 threads) {sgemm_peak:.1f} GFLOP/s, "
           f"Eigen {eigen_peak:.1f} GFLOP/s")
