@@ -140,6 +140,18 @@ def random_atom(rng, depth):
     return ("lit", rng.choice(LITERALS))
 
 
+def nullable(node):
+    """Whether the node can match the empty text."""
+    kind = node[0]
+    if kind == "assert":
+        return True
+    if kind == "group":
+        return any(all(nullable(n) for n in seq) for seq in node[2])
+    if kind == "quant":
+        return node[2] in ("?", "*") or node[2].startswith(("{0", "{,")) or nullable(node[1])
+    return False
+
+
 def random_sequence(rng, depth):
     sequence = []
     for _ in range(rng.randint(1, 4)):
@@ -147,7 +159,9 @@ def random_sequence(rng, depth):
             sequence.append(("assert", rng.choice(["\\b", "\\B", "\\b", "^", "$"])))
             continue
         atom = random_atom(rng, depth)
-        if rng.random() < 0.35:
+        # Python's re and PCRE2 end a repetition differently when one of its rounds matches the
+        # empty text; our patterns never repeat a part that can match nothing, so neither do these.
+        if rng.random() < 0.35 and not nullable(atom):
             low = rng.randint(0, 2)
             quantifier = rng.choice(["?", "*", "+", "{%d}" % low, "{%d,}" % low, "{%d,%d}" % (low, low + 2),
                                      "{,%d}" % (low + 1)])
