@@ -36,8 +36,10 @@ class ExamplePdfs(unittest.TestCase):
                                  "rebuild the examples with examples/make-examples.sh")
 
     def test_every_listed_personal_value_is_in_the_contract_on_one_line(self):
-        with open(os.path.join(EXAMPLES, "sozlesme.values.txt"), encoding="utf-8") as listed:
-            values = [line.strip() for line in listed if line.strip()]
+        values = []
+        for listing in ("sozlesme.values.txt", "sozlesme.names.txt"):
+            with open(os.path.join(EXAMPLES, listing), encoding="utf-8") as listed:
+                values += [line.strip() for line in listed if line.strip()]
         self.assertGreaterEqual(len(values), 10)
         lines = extract(os.path.join(EXAMPLES, "sozlesme.pdf")).splitlines()
         for value in values:

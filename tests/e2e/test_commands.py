@@ -141,6 +141,8 @@ class MaskUnmaskReport(Folder):
         check_metadata(self, document)
 
         masked = flat(pdf_text(masked_pdf))
+        # The values the patterns find (addresses, e-mails, phones, dates) must never be left;
+        # the names the model finds are checked by test_model_recall.py.
         self.assertEqual([value for value in values if flat(value) in masked], [],
                          "personal values left in the masked PDF")
         self.assertRegex(masked, MASK_CODE)
