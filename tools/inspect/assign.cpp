@@ -47,13 +47,8 @@ int run_assign(const arguments& args) {
   const auto pdf = parsed.option("--pdf");
   if (!pdf) throw usage_error("--pdf PATH is required");
   if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
-  nlohmann::json input;
-  try {
-    input = nlohmann::json::parse(read_input(
-        parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0])));
-  } catch (const nlohmann::json::parse_error& error) {
-    throw std::runtime_error(std::string("input is not valid JSON: ") + error.what());
-  }
+  const nlohmann::json input = read_json_input(
+      parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
   if (!input.is_object()) throw std::runtime_error("input must be a JSON object of grouped entities");
   analysis::grouped_entities groups;
   groups.entities = records_from_json(input, "entities");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ struct usage_error : std::runtime_error {
 
 // The UTF-8 text of a file, or of standard input when no path is given.
 std::string read_input(const std::optional<std::string>& path);
+
+// The JSON document of a file, or of standard input when no path is given.
+nlohmann::json read_json_input(const std::optional<std::string>& path);
 
 // The arguments as options and positionals: "--name value" pairs listed in
 // value_options go to the first map; everything else is positional, in order.

@@ -15,12 +15,7 @@ namespace {
 // A stand-in engine from a JSON object that maps an exact chunk text to its results,
 // [{"word": ..., "entity_group": ...}, ...]; any other chunk gives none.
 analysis::ner_pipeline engine_from_json(const std::string& path) {
-  nlohmann::json table;
-  try {
-    table = nlohmann::json::parse(read_input(path));
-  } catch (const nlohmann::json::parse_error& error) {
-    throw std::runtime_error("'" + path + "' is not valid JSON: " + error.what());
-  }
+  nlohmann::json table = read_json_input(path);
   if (!table.is_object()) throw std::runtime_error("'" + path + "' must hold a JSON object");
   return [table = std::move(table)](const std::string& chunk) {
     std::vector<analysis::detection> results;

@@ -11,13 +11,8 @@ namespace orvessa::inspect {
 int run_group(const arguments& args) {
   const parsed_arguments parsed = parse_arguments(args, {});
   if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
-  nlohmann::json input;
-  try {
-    input = nlohmann::json::parse(read_input(
-        parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0])));
-  } catch (const nlohmann::json::parse_error& error) {
-    throw std::runtime_error(std::string("input is not valid JSON: ") + error.what());
-  }
+  const nlohmann::json input = read_json_input(
+      parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
   if (!input.is_array()) throw std::runtime_error("input must be a JSON array of draft entries");
   std::vector<std::string> entries;
   for (const auto& entry : input) {

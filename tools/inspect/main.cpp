@@ -21,6 +21,15 @@ std::string read_input(const std::optional<std::string>& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+nlohmann::json read_json_input(const std::optional<std::string>& path) {
+  try {
+    return nlohmann::json::parse(read_input(path));
+  } catch (const nlohmann::json::parse_error& error) {
+    throw std::runtime_error((path ? "'" + *path + "'" : std::string("input")) +
+                             " is not valid JSON: " + error.what());
+  }
+}
+
 std::optional<std::string> parsed_arguments::option(const std::string& name) const {
   for (const auto& [key, value] : options)
     if (key == name) return value;
@@ -57,14 +66,21 @@ const subcommand subcommands[] = {
     {"extract", run_extract, "extract PDF                     the PDF's text"},
     {"write-pdf", run_write_pdf, "write-pdf OUT.pdf [FILE]        the text written as a PDF"},
     {"paths", run_paths, "paths PATH                      the four companion paths, JSON object"},
-    {"drafts", run_drafts, "drafts [--model DIR | --engine-json FILE] [FILE]  the draft entries, JSON array of strings"},
-    {"group", run_group, "group [FILE]                    grouped entities from a JSON array of draft entries"},
-    {"assign", run_assign, "assign --pdf PATH [FILE]        metadata document from grouped entities, as written"},
+    {"drafts", run_drafts,
+     "drafts [--model DIR | --engine-json FILE] [FILE]  the draft entries, JSON array of strings"},
+    {"group", run_group,
+     "group [FILE]                    grouped entities from a JSON array of draft entries"},
+    {"assign", run_assign,
+     "assign --pdf PATH [FILE]        metadata document from grouped entities, as written"},
     {"mask", run_mask, "mask METADATA [FILE]            the text masked with METADATA"},
     {"restore", run_restore, "restore METADATA [FILE]         the text restored with METADATA"},
-    {"ner", run_ner, "ner [--model DIR] [FILE]        engine results for the whole text, JSON array of {word, entity_group}"},
-    {"eval-ner", run_eval_ner, "eval-ner [--model DIR] CORPUS  entity-level precision, recall, F1 per type and overall, JSON"},
-    {"patterns", run_patterns, "patterns [FILE]                 detections of the pattern detector, JSON array of {word, entity_group}"},
+    {"ner", run_ner,
+     "ner [--model DIR] [FILE]        engine results for the whole text, JSON array of {word, entity_group}"},
+    {"eval-ner", run_eval_ner,
+     "eval-ner [--model DIR] CORPUS  entity-level precision, recall, F1 per type and overall, JSON"},
+    {"patterns", run_patterns,
+     "patterns [FILE]                 detections of the pattern detector, JSON array of {word, "
+     "entity_group}"},
     {nullptr, nullptr, nullptr},
 };
 
