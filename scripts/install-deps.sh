@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Orvessa needs.
 # Idempotent: packages already present are skipped, and the package lists are
-# refreshed at most once per run.
+# refreshed at most once per run. Extra package names given as arguments are
+# installed too (tools/train/setup.sh adds what training needs).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   # fonts for the PDF writer
   fonts-liberation2 fonts-dejavu-core fontconfig
 )
+packages+=("$@")
 if [ "${ORVESSA_WINDOWS_TESTS:-1}" = 1 ]; then
   # the Windows layer is cross-built and run under Wine by the tests
   packages+=(g++-mingw-w64-x86-64 wine wine64)
