@@ -2,38 +2,19 @@
 // Helpers shared by the app tests: a scratch folder, file writing, the Qt application and a
 // watcher that answers modal message boxes.
 
+#include "support/scratch_folder.hpp"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace orvessa::app::testing {
 
-// A fresh folder under the system's temporary folder, removed again with everything in it.
-class scratch_folder {
- public:
-  scratch_folder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("orvessa-app-test-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_folder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  scratch_folder(const scratch_folder&) = delete;
-  scratch_folder& operator=(const scratch_folder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using orvessa::test_support::scratch_folder;
 
 inline void write_file(const std::filesystem::path& path, const std::string& content) {
   std::ofstream stream(path, std::ios::binary);

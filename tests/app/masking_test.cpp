@@ -70,7 +70,7 @@ const std::string progress_line =
 
 TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
   scratch_folder folder;
-  write_file(folder.path() / "Sözleşme.PDF", source_text);
+  write_file(folder.path / "Sözleşme.PDF", source_text);
   const console_run run = mask_in_console(folder.file("Sözleşme.PDF"), text_steps());
 
   EXPECT_FALSE(run.failed) << run.err;
@@ -78,15 +78,15 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
             "Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
             "Metadata JSON: Sözleşme_metadata.json\n");
   EXPECT_EQ(run.err, progress_line);
-  EXPECT_EQ(folder_listing(folder.path()),
+  EXPECT_EQ(folder_listing(folder.path),
             (std::vector<std::string>{"Sözleşme.PDF", "Sözleşme_masked.pdf", "Sözleşme_metadata.json"}));
 
-  const std::string masked = read_file(folder.path() / "Sözleşme_masked.pdf");
+  const std::string masked = read_file(folder.path / "Sözleşme_masked.pdf");
   EXPECT_EQ(masked.find("Ahmet"), std::string::npos) << masked;
   EXPECT_EQ(masked.find("ahmet.yilmaz@example.com"), std::string::npos) << masked;
   EXPECT_NE(masked.find("[KISI_001]"), std::string::npos) << masked;
 
-  const auto metadata = nlohmann::ordered_json::parse(read_file(folder.path() / "Sözleşme_metadata.json"));
+  const auto metadata = nlohmann::ordered_json::parse(read_file(folder.path / "Sözleşme_metadata.json"));
   EXPECT_EQ(metadata["document_id"], "S_ZLE_ME");
   EXPECT_EQ(metadata["entities"][0]["canonical_value"], "Ahmet Yılmaz");
   EXPECT_EQ(metadata["entities"][0]["mask"], "[KISI_001]");
@@ -95,9 +95,9 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
 
 TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   scratch_folder folder;
-  write_file(folder.path() / "rapor.pdf", source_text);
-  write_file(folder.path() / "rapor_masked.pdf", "old masked text with [KISI_001]");
-  write_file(folder.path() / "rapor_metadata.json", R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
+  write_file(folder.path / "rapor.pdf", source_text);
+  write_file(folder.path / "rapor_masked.pdf", "old masked text with [KISI_001]");
+  write_file(folder.path / "rapor_metadata.json", R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
 
   masking_steps steps = text_steps();
   steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view) {
@@ -107,14 +107,14 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   const console_run run = mask_in_console(folder.file("rapor.pdf"), steps);
 
   EXPECT_TRUE(run.failed);
-  EXPECT_EQ(read_file(folder.path() / "rapor_masked.pdf"), "old masked text with [KISI_001]");
-  EXPECT_EQ(read_file(folder.path() / "rapor_metadata.json"),
+  EXPECT_EQ(read_file(folder.path / "rapor_masked.pdf"), "old masked text with [KISI_001]");
+  EXPECT_EQ(read_file(folder.path / "rapor_metadata.json"),
             R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
-  EXPECT_EQ(folder_listing(folder.path()),
+  EXPECT_EQ(folder_listing(folder.path),
             (std::vector<std::string>{"orvessa_error.log", "rapor.pdf", "rapor_masked.pdf",
                                       "rapor_metadata.json"}));
 
-  const std::string log_path = (folder.path() / "orvessa_error.log").string();
+  const std::string log_path = (folder.path / "orvessa_error.log").string();
   EXPECT_EQ(run.err, progress_line +
                          "Hata\nİşlem sırasında hata oluştu:\nstd::runtime_error: disk full\n\n"
                          "Ayrıntılı hata kaydı:\n" +
@@ -129,30 +129,30 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
 
 TEST(Masking, PairReplacementFailingAtTheMetadataPutsTheOldMaskedPdfBack) {
   scratch_folder folder;
-  write_file(folder.path() / "old.pdf", "old masked");
-  write_file(folder.path() / "new.pdf", "new masked");
-  write_file(folder.path() / "new.json", "{}");
-  std::filesystem::create_directories(folder.path() / "target.json" / "occupied");  // cannot be replaced
+  write_file(folder.path / "old.pdf", "old masked");
+  write_file(folder.path / "new.pdf", "new masked");
+  write_file(folder.path / "new.json", "{}");
+  std::filesystem::create_directories(folder.path / "target.json" / "occupied");  // cannot be replaced
 
-  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "old.pdf",
-                                     folder.path() / "new.json", folder.path() / "target.json"));
-  EXPECT_EQ(read_file(folder.path() / "old.pdf"), "old masked");
-  EXPECT_EQ(folder_listing(folder.path()), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
+  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "old.pdf",
+                                     folder.path / "new.json", folder.path / "target.json"));
+  EXPECT_EQ(read_file(folder.path / "old.pdf"), "old masked");
+  EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
 
   // Without an earlier masked PDF the new one is taken away again: no PDF without its metadata.
-  write_file(folder.path() / "new.pdf", "new masked");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "none.pdf",
-                                     folder.path() / "new.json", folder.path() / "target.json"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.pdf"));
+  write_file(folder.path / "new.pdf", "new masked");
+  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "none.pdf",
+                                     folder.path / "new.json", folder.path / "target.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "none.pdf"));
 
   // A folder where the masked PDF belongs is refused before anything moves.
-  std::filesystem::create_directories(folder.path() / "folder.pdf" / "inside");
-  write_file(folder.path() / "new.pdf", "new masked");
-  write_file(folder.path() / "good.json", "{}");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path() / "new.pdf", folder.path() / "folder.pdf",
-                                     folder.path() / "new.json", folder.path() / "good.json"));
-  EXPECT_TRUE(std::filesystem::exists(folder.path() / "folder.pdf" / "inside"));
-  EXPECT_EQ(read_file(folder.path() / "good.json"), "{}");
+  std::filesystem::create_directories(folder.path / "folder.pdf" / "inside");
+  write_file(folder.path / "new.pdf", "new masked");
+  write_file(folder.path / "good.json", "{}");
+  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "folder.pdf",
+                                     folder.path / "new.json", folder.path / "good.json"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "folder.pdf" / "inside"));
+  EXPECT_EQ(read_file(folder.path / "good.json"), "{}");
 }
 
 TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
@@ -161,15 +161,15 @@ TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
   const console_run run = mask_in_console(path, text_steps());
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.err, "Hata\n'" + path + "' bulunamadı!\n");
-  EXPECT_TRUE(folder_listing(folder.path()).empty());
+  EXPECT_TRUE(folder_listing(folder.path).empty());
 }
 
 TEST(Masking, AnUnwritableLogIsReplacedByThePlaceholder) {
   scratch_folder folder;
-  write_file(folder.path() / "r.pdf", source_text);
+  write_file(folder.path / "r.pdf", source_text);
   // Neither the log nor the metadata file can be written where a folder holds their names.
-  std::filesystem::create_directories(folder.path() / "orvessa_error.log" / "x");
-  std::filesystem::create_directories(folder.path() / "r_metadata.json" / "x");
+  std::filesystem::create_directories(folder.path / "orvessa_error.log" / "x");
+  std::filesystem::create_directories(folder.path / "r_metadata.json" / "x");
   const console_run run = mask_in_console(folder.file("r.pdf"), text_steps());
   EXPECT_TRUE(run.failed);
   EXPECT_NE(run.err.find("\n\nAyrıntılı hata kaydı:\n(log dosyası yazılamadı)\n"), std::string::npos)
@@ -177,19 +177,19 @@ TEST(Masking, AnUnwritableLogIsReplacedByThePlaceholder) {
   EXPECT_NE(run.err.find("İşlem sırasında hata oluştu:\nstd::filesystem::filesystem_error: "),
             std::string::npos)
       << run.err;
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r_masked.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "r_masked.pdf"));
 }
 
 TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
   scratch_folder folder;
-  write_file(folder.path() / "r.pdf", source_text);
+  write_file(folder.path / "r.pdf", source_text);
   masking_steps steps = text_steps();
   steps.load_engine = []() -> loaded_engine { throw std::invalid_argument("model.safetensors missing"); };
   const console_run run = mask_in_console(folder.file("r.pdf"), steps);
   EXPECT_NE(run.err.find("std::invalid_argument: model.safetensors missing"), std::string::npos) << run.err;
-  EXPECT_NE(read_file(folder.path() / "orvessa_error.log").find("loading the named-entity model"),
+  EXPECT_NE(read_file(folder.path / "orvessa_error.log").find("loading the named-entity model"),
             std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r_metadata.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "r_metadata.json"));
 }
 
 TEST(FailureChain, UnwindsNestedStepsToTheOriginalFailure) {

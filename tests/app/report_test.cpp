@@ -58,7 +58,7 @@ TEST(Report, CountsTheGroupsOfEachListOfTheMetadataFile) {
       {"{\"document_id\": \"d\", \"date_entities\": [" + item + "], \"other\": 5}", 0, 1, 0},
   };
   for (const row& r : rows) {
-    write_file(folder.path() / "rapor_metadata.json", r.json);
+    write_file(folder.path / "rapor_metadata.json", r.json);
     // Started from the masked PDF: the metadata file of the base is read, the clicked name is shown.
     const console_run run = report_in_console(folder.file("rapor_MASKED.pdf"));
     EXPECT_FALSE(run.failed) << run.err;
@@ -82,7 +82,7 @@ TEST(Report, BrokenMetadataGivesConsoleLineAndErrorBox) {
   scratch_folder folder;
   const std::string rows[] = {"{ not json", "[1, 2]", "{\"entities\": 5}", std::string("{\"a\": \"\xFF\"}")};
   for (const std::string& json : rows) {
-    write_file(folder.path() / "r_metadata.json", json);
+    write_file(folder.path / "r_metadata.json", json);
     const console_run run = report_in_console(folder.file("r.pdf"));
     EXPECT_TRUE(run.failed) << json;
     ASSERT_FALSE(run.out.empty()) << json;
@@ -98,7 +98,7 @@ TEST(Report, BrokenMetadataGivesConsoleLineAndErrorBox) {
 TEST(Report, WindowsModeShowsTheSummaryBoxAndClosesTheProgressWindow) {
   qt_application();
   scratch_folder folder;
-  write_file(folder.path() / "r_metadata.json", R"({"entities": [{}], "date_entities": [{}, {}]})");
+  write_file(folder.path / "r_metadata.json", R"({"entities": [{}], "date_entities": [{}, {}]})");
   QWidget main_window;
   feedback context;
   context.mode = feedback_mode::windows;

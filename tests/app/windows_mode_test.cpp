@@ -59,7 +59,7 @@ masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool
 TEST(WindowsMode, MaskingShowsProgressDuringTheWorkThenTheSuccessBox) {
   windows_feedback windows;
   scratch_folder folder;
-  write_file(folder.path() / "r.pdf", "x");
+  write_file(folder.path / "r.pdf", "x");
   std::vector<std::string> during;
   message_box_answerer answerer;
   run_masking(windows.context, folder.file("r.pdf"), observed_steps(during, false));
@@ -77,7 +77,7 @@ TEST(WindowsMode, MaskingShowsProgressDuringTheWorkThenTheSuccessBox) {
 TEST(WindowsMode, MaskingFailureClosesProgressAndShowsTheErrorBox) {
   windows_feedback windows;
   scratch_folder folder;
-  write_file(folder.path() / "r.pdf", "x");
+  write_file(folder.path / "r.pdf", "x");
   std::vector<std::string> during;
   message_box_answerer answerer;
   run_masking(windows.context, folder.file("r.pdf"), observed_steps(during, true));
@@ -88,17 +88,17 @@ TEST(WindowsMode, MaskingFailureClosesProgressAndShowsTheErrorBox) {
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.boxes[0].text.toStdString(),
             "İşlem sırasında hata oluştu:\nstd::runtime_error: bozuk PDF\n\nAyrıntılı hata kaydı:\n" +
-                (folder.path() / "orvessa_error.log").string());
+                (folder.path / "orvessa_error.log").string());
   EXPECT_TRUE(windows.context.failure_reported);
 }
 
 TEST(WindowsMode, UnmaskingRestoresTheMaskedPdfAndReportsTheRestoredName) {
   windows_feedback windows;
   scratch_folder folder;
-  documents::write_text_pdf(folder.path() / "rapor.pdf", "Kaynak metin Ahmet Yılmaz\n");
-  documents::write_text_pdf(folder.path() / "rapor_masked.pdf", "Sayın [KISI_001] ve [TARIH_001]\n");
+  documents::write_text_pdf(folder.path / "rapor.pdf", "Kaynak metin Ahmet Yılmaz\n");
+  documents::write_text_pdf(folder.path / "rapor_masked.pdf", "Sayın [KISI_001] ve [TARIH_001]\n");
   write_file(
-      folder.path() / "rapor_metadata.json",
+      folder.path / "rapor_metadata.json",
       R"({"entities": [{"canonical_value": "Ahmet Yılmaz", "aliases": ["Ahmet Yılmaz"], "mask": "[KISI_001]"}],)"
       R"( "date_entities": [{"canonical_value": "12.03.2024", "aliases": [], "mask": "[TARIH_001]"}]})");
   message_box_answerer answerer;
@@ -108,7 +108,7 @@ TEST(WindowsMode, UnmaskingRestoresTheMaskedPdfAndReportsTheRestoredName) {
   ASSERT_EQ(answerer.boxes.size(), 1u);
   EXPECT_EQ(answerer.boxes[0].text.toStdString(),
             "Kimlikler başarıyla geri yüklendi!\n\nOluşturulan dosya:\nrapor_unmasked.pdf");
-  std::string restored = documents::extract_pdf_text(folder.path() / "rapor_unmasked.pdf");
+  std::string restored = documents::extract_pdf_text(folder.path / "rapor_unmasked.pdf");
   restored.erase(restored.find_last_not_of('\n') + 1);  // the writer's layout adds blank lines at the end
   EXPECT_EQ(restored, "Sayın Ahmet Yılmaz ve 12.03.2024");
 }
@@ -116,7 +116,7 @@ TEST(WindowsMode, UnmaskingRestoresTheMaskedPdfAndReportsTheRestoredName) {
 TEST(WindowsMode, UnmaskingFailureAndMissingMetadata) {
   windows_feedback windows;
   scratch_folder folder;
-  write_file(folder.path() / "rapor.pdf", "not a pdf");
+  write_file(folder.path / "rapor.pdf", "not a pdf");
   {
     message_box_answerer answerer;
     run_unmasking(windows.context, folder.file("rapor.pdf"));
@@ -126,7 +126,7 @@ TEST(WindowsMode, UnmaskingFailureAndMissingMetadata) {
     EXPECT_EQ(answerer.boxes[0].text.toStdString(),
               "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(rapor_metadata.json)");
   }
-  write_file(folder.path() / "rapor_metadata.json", "{}");
+  write_file(folder.path / "rapor_metadata.json", "{}");
   message_box_answerer answerer;
   ::testing::internal::CaptureStdout();
   run_unmasking(windows.context, folder.file("rapor.pdf"));
@@ -136,7 +136,7 @@ TEST(WindowsMode, UnmaskingFailureAndMissingMetadata) {
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.boxes[0].text.toStdString(),
             "Geri yükleme sırasında hata oluştu:\n" + console.substr(0, console.size() - 1));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "rapor_unmasked.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "rapor_unmasked.pdf"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ner/engine.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace orvessa::analysis {
 void PrintTo(const detection& d, std::ostream* out) {
@@ -172,8 +173,8 @@ TEST(SimpleAggregation, GroupsTokensByTag) {
 }
 
 TEST(NerEngine, DamagedModelFolderIsAnError) {
-  const auto dir = std::filesystem::temp_directory_path() / "orvessa_ner_engine_test";
-  std::filesystem::remove_all(dir);
+  const orvessa::test_support::scratch_folder scratch;
+  const auto dir = scratch / "model";
   EXPECT_THROW(load_ner_engine(dir), model_error);
   std::filesystem::create_directories(dir);
   for (const char* name : {"config.json", "vocab.txt", "tokenizer_config.json", "model.safetensors"})
@@ -203,7 +204,6 @@ TEST(NerEngine, DamagedModelFolderIsAnError) {
   }
   write("config.json", "{ not json");
   EXPECT_THROW(load_ner_engine(dir), model_error);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ner/model_store.hpp"
 #include "ner/safetensors.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace orvessa::ner {
 namespace {
@@ -13,12 +14,8 @@ namespace fs = std::filesystem;
 
 class ModelStore : public testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / "orvessa_model_store_test";
-  void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  orvessa::test_support::scratch_folder scratch;
+  fs::path root = scratch.path;
 
   static void make_model(const fs::path& dir) {
     fs::create_directories(dir);

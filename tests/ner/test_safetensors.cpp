@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ner/safetensors.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace orvessa::ner {
 namespace {
@@ -71,15 +72,14 @@ TEST(Safetensors, DamagedFilesAreErrors) {
 
 class SafetensorsFile : public testing::Test {
  protected:
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "orvessa_safetensors_test.safetensors";
+  orvessa::test_support::scratch_folder scratch;
+  std::filesystem::path path = scratch / "model.safetensors";
   void write(const std::string& header, const std::vector<unsigned char>& data) {
     std::vector<std::byte> bytes = file_bytes(header, 0);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
-  void TearDown() override { std::filesystem::remove(path); }
 };
 
 // F16 and BF16 cover normal, subnormal, signed zero, infinity and NaN values.
@@ -113,7 +113,7 @@ TEST_F(SafetensorsFile, ConvertsHalfAndBfloat16) {
 
 TEST_F(SafetensorsFile, UnreadableFilesAreErrors) {
   EXPECT_THROW(open_safetensors(path), model_error);  // does not exist
-  EXPECT_THROW(open_safetensors(std::filesystem::temp_directory_path()), model_error);
+  EXPECT_THROW(open_safetensors(scratch.path), model_error);
   write(R"({"i":{"dtype":"I32","shape":[1],"data_offsets":[0,4]}})", {1, 0, 0, 0});
   const safetensors_file file = open_safetensors(path);
   std::vector<float> storage;

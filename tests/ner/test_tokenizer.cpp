@@ -6,6 +6,7 @@
 
 #include "ner/safetensors.hpp"
 #include "ner/wordpiece.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace orvessa::ner {
 namespace {
@@ -77,7 +78,8 @@ TEST(WordPieceTokenizer, InvalidUtf8IsDroppedNotMisread) {
 }
 
 TEST(WordPieceTokenizer, VocabularyFileRules) {
-  const auto path = std::filesystem::temp_directory_path() / "orvessa_ner_vocab_test.txt";
+  const orvessa::test_support::scratch_folder scratch;
+  const auto path = scratch / "vocab.txt";
   {
     // CRLF line ends, and a token listed twice keeps its last line number.
     std::ofstream out(path, std::ios::binary);

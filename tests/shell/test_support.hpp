@@ -3,8 +3,10 @@
 // test touch the real user's folders, and the Qt application for the window tests.
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include "support/scratch_folder.hpp"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,18 +21,7 @@
 
 namespace orvessa::shell::testing {
 
-struct temporary_folder {
-  std::filesystem::path path;
-  temporary_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvessa-shell-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~temporary_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
+using temporary_folder = orvessa::test_support::scratch_folder;
 
 // Sets an environment variable (or unsets it with nullopt) for the lifetime of the object.
 class scoped_environment {
