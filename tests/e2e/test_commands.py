@@ -119,6 +119,18 @@ class Report(Folder):
         self.assertEqual(result.returncode, 1)
         self.assertIn("Metadata JSON bulunamadı!\n(rapor_metadata.json)", result.stderr)
 
+    def test_unreachable_display_falls_back_to_the_console(self):
+        # A stale DISPLAY (a remote shell) must not abort the program: it reports on the console.
+        with open(self.path("rapor_metadata.json"), "w", encoding="utf-8") as stream:
+            json.dump({"entities": [{}]}, stream)
+        env = console_environment()
+        env["DISPLAY"] = "unix:987"
+        env["WAYLAND_DISPLAY"] = "orvessa-no-such-wayland-display"
+        env.pop("QT_QPA_PLATFORM", None)
+        result = run("report", self.path("rapor.pdf"), env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Toplam Maskelenecek Öğe: 1", result.stdout)
+
 
 class MaskUnmaskReport(Folder):
     def test_example_round_trip(self):

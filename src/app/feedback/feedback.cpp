@@ -51,6 +51,30 @@ feedback_mode detect_feedback_mode() {
 #endif
 }
 
+std::unique_ptr<QApplication> start_windows(feedback& context, int& argc, char** argv) {
+#ifndef _WIN32
+  const bool platform_chosen = has_environment_value("QT_QPA_PLATFORM");
+  if (!platform_chosen) {
+    // Qt tries the platforms in order and takes the first that connects.
+    const char* platforms =
+        has_environment_value("DISPLAY") ? "xcb;wayland;offscreen" : "wayland;xcb;offscreen";
+    setenv("QT_QPA_PLATFORM", platforms, 1);
+  }
+  auto application = std::make_unique<QApplication>(argc, argv);
+  if (!platform_chosen) {
+    unsetenv("QT_QPA_PLATFORM");  // programs started from here choose for themselves
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+      context.mode = feedback_mode::console;
+      return nullptr;
+    }
+  }
+  return application;
+#else
+  (void)context;
+  return std::make_unique<QApplication>(argc, argv);
+#endif
+}
+
 void show_information(feedback& context, const std::string& title, const std::string& text) {
   if (context.mode == feedback_mode::console) {
     write_console_message(std::cout, title, text);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class QApplication;
 class QWidget;
 
 namespace orvessa::app {
@@ -24,9 +25,15 @@ struct feedback {
   bool failure_reported = false;
 };
 
-// Console mode when no display can be reached: on Linux neither DISPLAY nor WAYLAND_DISPLAY is set.
+// Console mode when no display is named: on Linux neither DISPLAY nor WAYLAND_DISPLAY is set.
 // Windows always has a display.
 feedback_mode detect_feedback_mode();
+
+// Starts Qt for the windows mode. A display named by DISPLAY or WAYLAND_DISPLAY may still be
+// unreachable (a stale DISPLAY in a remote shell), where Qt would abort the process: Qt then starts
+// on its offscreen platform instead, this returns null and the context switches to the console.
+// An explicit QT_QPA_PLATFORM is left to Qt as it stands.
+std::unique_ptr<QApplication> start_windows(feedback& context, int& argc, char** argv);
 
 // Windows: a modal message box owned by the main window; returns once the user closed it.
 // Console: the text on standard output (information) or standard error (warning, error), preceded

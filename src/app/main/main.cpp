@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
       // Qt gets only the program name, so that it takes none of the command's own arguments.
       static int qt_argc = 1;
       static char* qt_argv[] = {argv[0], nullptr};
-      application = std::make_unique<QApplication>(qt_argc, qt_argv);
-      main_window = create_main_window(context);
+      application = start_windows(context, qt_argc, qt_argv);
+      if (application) main_window = create_main_window(context);
     }
     switch_model_store_offline();
     return run_command_line(context, utf8_arguments(argc, argv));
