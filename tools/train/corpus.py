@@ -81,7 +81,11 @@ def render(tokens, entities, attach_suffixes=True):
 
 
 def encode(wordpiece, text, spans, max_tokens):
-    """Token ids and labels (B- on an entity's first piece, I- on the rest) for text."""
+    """Token ids and labels for text, in the IOB1 scheme: every piece of an entity is I-,
+    except the first piece of an entity that directly follows another entity of the same
+    type, which is B-. The engine's "simple" aggregation starts a new group where the type
+    changes or a B- label comes, so a name is one group however it is split into pieces,
+    and a piece inside a name that the model doubts between B- and I- cannot cut it in two."""
     ids, starts, _ = wordpiece.tokenize(text)
     owner = [-1] * (len(text) + 1)
     for index, (_, s, e) in enumerate(spans):
@@ -94,7 +98,8 @@ def encode(wordpiece, text, spans, max_tokens):
             labels.append(LABEL_ID["O"])
         else:
             kind = spans[index][0]
-            labels.append(LABEL_ID[("I-" if index == previous else "B-") + kind])
+            follows_same_type = index != previous and previous >= 0 and spans[previous][0] == kind
+            labels.append(LABEL_ID[("B-" if follows_same_type else "I-") + kind])
         previous = index
     return ids[: max_tokens - 2], labels[: max_tokens - 2], starts
 

@@ -62,7 +62,8 @@ class CorpusTest(unittest.TestCase):
     def test_piece_labels_give_back_the_entities(self):
         """Labels made for training, grouped the engine's way, must give exactly the
         gold spans: continuation pieces carry I- of their entity, never B-, and two
-        neighbouring entities of one type stay two."""
+        neighbouring entities of one type stay two. B- marks only an entity that directly
+        follows one of its own type (IOB1)."""
         vocab_words = Counter()
         for word, _ in basic_words(self.LINE):
             vocab_words[word] += 1
@@ -78,6 +79,8 @@ class CorpusTest(unittest.TestCase):
                 for token_id, label in zip(ids, labels):
                     if tokens[token_id].startswith("##"):
                         self.assertFalse(LABELS[label].startswith("B-"), tokens[token_id])
+                b_starts = [s for s, label in zip(starts, labels) if LABELS[label].startswith("B-")]
+                self.assertEqual(b_starts, [spans[2][1]])  # İzmir, right after Ayvalık
         self.assertEqual(render(*parsed)[0][:16], "Ali Öztürk'ün Ay")
 
     def test_turkish_capitals_keep_length(self):
