@@ -28,6 +28,21 @@ ORG_TEMPLATES = [
     "{city} Barosu", "{city} Üniversitesi", "{city} Devlet Hastanesi", "{city} Eğitim ve Araştırma Hastanesi",
     "{surname} Holding", "{surname} İnşaat A.Ş.", "{surname} Hukuk Bürosu", "{surname} Tekstil Ltd. Şti.",
     "{district} İlçe Milli Eğitim Müdürlüğü", "{city} Ticaret Odası", "{surname} Gıda San. ve Tic. A.Ş.",
+    "{firm} {sector} A.Ş.", "{firm} {sector} Ltd. Şti.", "{firm} {sector} San. ve Tic. Ltd. Şti.",
+    "{firm} {sector} Hizmetleri A.Ş.", "{firm} {sector}", "{surname} {sector} Ltd. Şti.",
+]
+
+# Company names as contracts and letters write them: a name word, a line of business, a legal form.
+FIRM_WORDS = [
+    "Yıldız", "Anadolu", "Marmara", "Ege", "Akdeniz", "Karadeniz", "Başkent", "Doğu", "Batı", "Kuzey", "Güney",
+    "Güneş", "Ay", "Deniz", "Mavi", "Yeşil", "Kartal", "Atlas", "Birlik", "Yeni", "Umut", "Özgür", "Zirve", "Ufuk",
+    "Pınar", "Çınar", "Kule", "Boğaziçi", "Toros", "Erciyes", "Uludağ", "Ada", "Liman", "Köprü", "Işık", "Öncü",
+]
+SECTORS = [
+    "Yazılım", "Bilişim", "Teknoloji", "Danışmanlık", "Mühendislik", "Mimarlık", "İnşaat", "Turizm", "Lojistik",
+    "Nakliyat", "Enerji", "Otomotiv", "Elektronik", "Tekstil", "Gıda", "Tarım", "Sağlık", "Medikal", "İlaç",
+    "Kimya", "Makine", "Mobilya", "Reklam", "Yayıncılık", "Eğitim", "Güvenlik", "Temizlik", "Emlak", "Sigorta",
+    "Ticaret", "Dış Ticaret", "Gayrimenkul", "Metal", "Plastik", "Ambalaj", "Matbaacılık", "Organizasyon",
 ]
 
 
@@ -136,13 +151,15 @@ def _swap_mention(kind, resources, rng):
             names.append(rng.choice(resources["given"]))
         names.append(rng.choice(resources["surnames"]))
         return names
-    if r < 0.75 or not resources["cities"]:
+    if r < 0.6 or not resources["cities"]:
         return list(rng.choice(resources["ORG"]))
     template = rng.choice(ORG_TEMPLATES)
     text = template.format(
         city=" ".join(rng.choice(resources["cities"])),
         district=" ".join(rng.choice(resources["districts"])),
         surname=rng.choice(resources["surnames"]),
+        firm=rng.choice(FIRM_WORDS) if rng.random() < 0.6 else rng.choice(resources["surnames"]),
+        sector=rng.choice(SECTORS),
         n=rng.randint(1, 30),
     )
     return _tokens(text)
