@@ -3,8 +3,8 @@
 
     /usr/bin/python3 tools/train/calibrate.py --corpus news-train.txt --model DIR [--out DIR]
 
-A missed name is a leak, so when two shifts score alike the one with the higher
-recall wins. The shift is folded into the classifier's bias, so the engine needs
+A missed name is a leak, so among the shifts that score within TOLERANCE of the best
+(mixed-case F1 plus half the upper-case F1) the one with the highest recall wins. The shift is folded into the classifier's bias, so the engine needs
 nothing new. Only the validation sentences are used (never the held-out tenth).
 """
 
@@ -21,6 +21,8 @@ from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece  # noqa: E402
 from corpus import group_spans, read_corpus, render, score, split_corpus  # noqa: E402
 from model import BertForTokenClassification, read_safetensors, save_pretrained  # noqa: E402
+
+TOLERANCE = 0.01
 
 
 def load_model(directory):
@@ -72,16 +74,18 @@ def main():
     mixed_logits = token_logits(model, wordpiece, vocab, mixed)
     upper_logits = token_logits(model, wordpiece, vocab, upper)
 
-    best = None
+    scored = []
     for shift in [0.0, -0.25, -0.5, -0.75, -1.0, -1.5, -2.0]:
         m = scores_with_shift(mixed_logits, mixed, shift)
         u = scores_with_shift(upper_logits, upper, shift)
         value = m["overall"]["f1"] + 0.5 * u["overall"]["f1"]
         recall = m["overall"]["recall"] + 0.5 * u["overall"]["recall"]
         print(f"shift {shift:+.2f} score {value:.4f} mixed {json.dumps(m)} upper {json.dumps(u)}", flush=True)
-        # within 0.002 of the best score, prefer recall
-        if best is None or value > best[0] + 0.002 or (value > best[0] - 0.002 and recall > best[1]):
-            best = (value, recall, shift)
+        scored.append((value, recall, shift))
+    # A missed name is a leak: among the shifts that score within TOLERANCE of the best,
+    # the one with the highest recall wins.
+    top = max(value for value, _, _ in scored)
+    best = max((s for s in scored if s[0] >= top - TOLERANCE), key=lambda s: s[1])
     print(f"chosen shift {best[2]:+.2f}", flush=True)
     with torch.no_grad():
         model.classifier.bias[0] += best[2]
