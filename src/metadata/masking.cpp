@@ -292,14 +292,31 @@ std::optional<std::string> mask_by_pieces(std::string_view text, const std::vect
   return masked;
 }
 
+// The first and the last code point of a non-empty UTF-8 word.
+char32_t first_code_point(std::string_view word) {
+  return code_point_at(word, 0).first;
+}
+char32_t last_code_point(std::string_view word) {
+  std::size_t pos = word.size() - 1;
+  while (pos > 0 && (static_cast<unsigned char>(word[pos]) & 0xC0) == 0x80) --pos;
+  return code_point_at(word, pos).first;
+}
+
 // The spellings of a multi-word alias in the text with other whitespace between its words, such
 // as a name that a PDF broke over two lines ("Ahmet\nYılmaz" for the alias "Ahmet Yılmaz"). The
 // engine rebuilds such a name with single spaces, so without these the name would stay readable
-// in the masked text. Distinct spellings in order of appearance; the alias itself is not among them.
+// in the masked text. The engine also puts a space between a punctuation mark and what follows
+// it ("A. Ş." for "A.Ş."), so where a word of the alias ends or the next one starts with a
+// character that is not a word character, the words may touch in the text. Distinct spellings in
+// order of appearance; the alias itself is not among them.
 std::vector<std::string> whitespace_variants(std::string_view text, const std::string& alias) {
   const std::vector<std::string> words = analysis::split_words(alias);
   std::vector<std::string> variants;
   if (words.size() < 2) return variants;
+  std::vector<bool> may_touch(words.size(), false);
+  for (std::size_t i = 1; i < words.size(); ++i)
+    may_touch[i] = !analysis::is_word_character(last_code_point(words[i - 1])) ||
+                   !analysis::is_word_character(first_code_point(words[i]));
   for (std::size_t begin = text.find(words.front()); begin != std::string_view::npos;
        begin = text.find(words.front(), begin + 1)) {
     std::size_t pos = begin + words.front().size();
@@ -308,7 +325,7 @@ std::vector<std::string> whitespace_variants(std::string_view text, const std::s
       const std::size_t gap = pos;
       while (pos < text.size() && analysis::is_whitespace(code_point_at(text, pos).first))
         pos += code_point_at(text, pos).second;
-      complete = pos > gap && text.substr(pos, words[i].size()) == words[i];
+      complete = (pos > gap || may_touch[i]) && text.substr(pos, words[i].size()) == words[i];
       pos += words[i].size();
     }
     if (!complete) continue;

@@ -90,6 +90,24 @@ TEST(Masking, MultiWordAliasesMatchAcrossLineBreaksAndOtherWhitespace) {
   for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
 }
 
+// The engine's words put a space after punctuation ("A. Ş."); the text may have none there.
+TEST(Masking, SpacesTheEngineAddsAtPunctuationMayBeAbsentFromTheText) {
+  metadata_document doc;
+  doc.entities = {
+      entity("KURUM_VEYA_ADRES", "[KURUM_VEYA_ADRES_001]", "Yıldız Yazılım A. Ş.", {"Yıldız Yazılım A. Ş."}),
+      entity("KISI", "[KISI_001]", "Dr. Ali Kaya", {"Dr. Ali Kaya"})};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Yıldız Yazılım A.Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      {"Yıldız Yazılım A.Ş.'nin", "[KURUM_VEYA_ADRES_001]"},
+      {"Yıldız Yazılım A. Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      {"Yıldız\nYazılım A.\nŞ.", "[KURUM_VEYA_ADRES_001]"},
+      {"Dr.Ali Kaya", "[KISI_001]"},
+      {"Dr. AliKaya", "Dr. AliKaya"},  // two word characters never touch
+      {"YıldızYazılım A.Ş.", "YıldızYazılım A.Ş."},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
+}
+
 TEST(Masking, EachPassWorksOnThePreviousResult) {
   metadata_document doc;
   // The same alias under two items: the first pair in the list wins.
