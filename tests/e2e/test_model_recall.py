@@ -4,9 +4,9 @@
 Usage: test_model_recall.py ORVESSA_BINARY EXAMPLES_DIR
 Masks examples/sozlesme.pdf in console mode with the bundled model only and checks that
 none of the people, organisations and places listed in sozlesme.names.txt is left readable
-in the masked PDF. This measures the model, not the program's logic, so it carries the
-CTest label model_quality and is run by hand (ctest -L model_quality) until the bundled
-model is good enough to make it a gate.
+in the masked PDF. This measures the model more than the program's logic: it carries the
+CTest label model_quality, so that a retrained model can be checked on its own
+(ctest -L model_quality).
 """
 import os
 import sys
