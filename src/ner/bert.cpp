@@ -6,33 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
-#include <unsupported/Eigen/SpecialFunctions>
+
+#include "ner/dense.hpp"
+#include "ner/parallel.hpp"
+#include "ner/vector_math.hpp"
 
 namespace orvessa::ner {
 
 namespace {
-
-using row_matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using strided_rows = Eigen::Map<row_matrix, 0, Eigen::OuterStride<>>;
-
-size_t core_count() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs body(part, begin, end) on parts of [0, count), one part per core but none smaller
-// than minimum_part, and waits for all. Bodies must not throw.
-template <class Body>
-void parallel_ranges(size_t count, size_t minimum_part, const Body& body) {
-  const size_t parts = std::min(core_count(), std::max<size_t>(1, count / std::max<size_t>(1, minimum_part)));
-  if (parts <= 1) return body(size_t{0}, size_t{0}, count);
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts - 1);
-  for (size_t p = 1; p < parts; ++p)
-    helpers.emplace_back(body, p, count * p / parts, count * (p + 1) / parts);
-  body(size_t{0}, size_t{0}, count / parts);
-  for (std::thread& helper : helpers) helper.join();
-}
 
 // OpenBLAS runs single-threaded while we spread small GEMMs over the cores ourselves.
 struct single_threaded_blas {
@@ -58,17 +39,6 @@ struct tensor_loader {
   }
 };
 
-// out[rows x out_features] = in[rows x in_features] * weight^T (+ bias), weight stored
-// [out_features x in_features] as torch.nn.Linear keeps it; out may be a column block of a
-// wider matrix (row stride ldc).
-void linear(const float* in, int rows, int in_features, const float* weight, const float* bias,
-            int out_features, float* out, int ldc) {
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out_features, in_features, 1.0f, in, in_features,
-              weight, in_features, 0.0f, out, ldc);
-  strided_rows result(out, rows, out_features, Eigen::OuterStride<>(ldc));
-  result.rowwise() += Eigen::Map<const Eigen::RowVectorXf>(bias, out_features);
-}
-
 // x = LayerNorm(x + residual) row by row, in place.
 void add_and_normalize(float* x, const float* residual, int rows, int width, const float* weight,
                        const float* bias, float eps) {
@@ -83,34 +53,6 @@ void add_and_normalize(float* x, const float* residual, int rows, int width, con
       row = row * (1.0f / std::sqrt(variance + eps)) * gamma + beta;
     }
   });
-}
-
-void activate_part(float* x, size_t count, activation kind) {
-  Eigen::Map<Eigen::ArrayXf> values(x, static_cast<Eigen::Index>(count));
-  switch (kind) {
-    case activation::gelu:
-      values = 0.5f * values * (1.0f + (values * static_cast<float>(M_SQRT1_2)).erf());
-      break;
-    case activation::gelu_tanh:
-      values = 0.5f * values * (1.0f + (0.7978845608f * (values + 0.044715f * values.cube())).tanh());
-      break;
-    case activation::relu:
-      values = values.max(0.0f);
-      break;
-  }
-}
-
-void activate(float* x, size_t count, activation kind) {
-  parallel_ranges(count, 1 << 19,
-                  [&](size_t, size_t begin, size_t end) { activate_part(x + begin, end - begin, kind); });
-}
-
-void softmax_rows(float* scores, int rows, int width) {
-  for (int r = 0; r < rows; ++r) {
-    Eigen::Map<Eigen::ArrayXf> row(scores + static_cast<size_t>(r) * width, width);
-    row = (row - row.maxCoeff()).exp();
-    row /= row.sum();
-  }
 }
 
 }  // namespace
@@ -153,6 +95,7 @@ bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_c
   const int64_t labels = static_cast<int64_t>(c.id2label.size());
   model.classifier_weight = load("classifier.weight", {labels, hidden});
   model.classifier_bias = load("classifier.bias", {labels});
+  model.kernel = best_dense_kernel();
   return model;
 }
 
@@ -201,12 +144,18 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
   add_and_normalize(x.data(), nullptr, rows, hidden, model.embedding_norm_weight, model.embedding_norm_bias,
                     c.layer_norm_eps);
 
+  std::vector<std::byte> workspace;
+  const auto linear = [&](const float* in, int inputs, const dense_target& target) {
+    apply_dense(in, rows, inputs, {&target, 1}, workspace, model.kernel);
+  };
   const float scale = 1.0f / std::sqrt(static_cast<float>(head_size));
   const int qkv_width = 3 * hidden;
   for (const bert_layer_weights& w : model.layers) {
-    linear(x.data(), rows, hidden, w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width);
-    linear(x.data(), rows, hidden, w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width);
-    linear(x.data(), rows, hidden, w.value_weight, w.value_bias, hidden, qkv.data() + 2 * hidden, qkv_width);
+    const dense_target query_key_value[] = {
+        {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width},
+        {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width},
+        {w.value_weight, w.value_bias, hidden, qkv.data() + 2 * hidden, qkv_width}};
+    apply_dense(x.data(), rows, hidden, query_key_value, workspace, model.kernel);
     {
       // One task per sequence and head, spread over the cores.
       const single_threaded_blas blas;
@@ -225,19 +174,17 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
       });
     }
     // attention output: x = LayerNorm(x + dense(attended))
-    linear(attended.data(), rows, hidden, w.attention_output_weight, w.attention_output_bias, hidden,
-           qkv.data(), hidden);
+    linear(attended.data(), hidden,
+           {w.attention_output_weight, w.attention_output_bias, hidden, qkv.data(), hidden});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.attention_norm_weight, w.attention_norm_bias,
                       c.layer_norm_eps);
-    linear(x.data(), rows, hidden, w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(),
-           inner);
+    linear(x.data(), hidden, {w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(), inner});
     activate(intermediate.data(), intermediate.size(), c.hidden_act);
-    linear(intermediate.data(), rows, inner, w.output_weight, w.output_bias, hidden, qkv.data(), hidden);
+    linear(intermediate.data(), inner, {w.output_weight, w.output_bias, hidden, qkv.data(), hidden});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.output_norm_weight, w.output_norm_bias,
                       c.layer_norm_eps);
   }
-  linear(x.data(), rows, hidden, model.classifier_weight, model.classifier_bias, labels, logits.data(),
-         labels);
+  linear(x.data(), hidden, {model.classifier_weight, model.classifier_bias, labels, logits.data(), labels});
   return logits;
 }
 

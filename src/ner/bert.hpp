@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "ner/dense.hpp"
 #include "ner/model_config.hpp"
 #include "ner/safetensors.hpp"
 
@@ -26,10 +27,12 @@ struct bert_model {
   const float *embedding_norm_weight = nullptr, *embedding_norm_bias = nullptr;
   std::vector<bert_layer_weights> layers;
   const float *classifier_weight = nullptr, *classifier_bias = nullptr;
+  dense_kernel kernel = dense_kernel::blas;  // how the dense layers are multiplied
 };
 
 // Loads the weights with the names HuggingFace's BertForTokenClassification uses,
-// checking every shape against the config.
+// checking every shape against the config; the dense layers use the fastest kernel the
+// processor runs.
 bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config);
 
 // The classifier's logits for a batch of token sequences, each already framed by

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace orvessa::ner {
+
+// One dense layer applied to a matrix of rows: out[r] = in[r] * weight^T + bias, with
+// weight [features x inputs] as torch.nn.Linear keeps it and out a row-major matrix of
+// row stride ldc (so it may be a column block of a wider matrix).
+struct dense_target {
+  const float* weight;
+  const float* bias;
+  int features;
+  float* out;
+  int ldc;
+};
+
+enum class dense_kernel {
+  // OpenBLAS sgemm in single precision; any x86-64 processor.
+  blas,
+  // Intel AMX tile multiplies in bfloat16 with single-precision sums. Each input value is
+  // split into three bfloat16 parts (high, middle, low: exact to about 2^-27) and each
+  // weight into two (exact for F16 and BF16 weights, to about 2^-18 for F32 ones); the
+  // five products whose size is above 2^-27 of the whole are summed. Results agree with
+  // single precision to a few units in its last place for F16/BF16 models.
+  amx,
+};
+
+// The fastest kernel this processor and operating system run. On Linux this asks the
+// kernel once for permission to use the AMX tile registers.
+dense_kernel best_dense_kernel();
+
+// Applies every target to the same input rows [rows x inputs], spread over the cores.
+// `workspace` is scratch memory kept by the caller so that repeated calls do not
+// allocate.
+void apply_dense(const float* in, int rows, int inputs, std::span<const dense_target> targets,
+                 std::vector<std::byte>& workspace, dense_kernel kernel);
+
+}  // namespace orvessa::ner

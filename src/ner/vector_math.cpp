@@ -1,0 +1,138 @@
+#include "ner/vector_math.hpp"
+
+#include <Eigen/Core>
+#include <cmath>
+#include <unsupported/Eigen/SpecialFunctions>
+
+#include "ner/parallel.hpp"
+
+#ifdef ORVESSA_X86_KERNELS
+#include <immintrin.h>
+#endif
+
+namespace orvessa::ner {
+
+namespace {
+
+void softmax_rows_portable(float* x, int rows, int width) {
+  for (int r = 0; r < rows; ++r) {
+    Eigen::Map<Eigen::ArrayXf> row(x + static_cast<size_t>(r) * width, width);
+    row = (row - row.maxCoeff()).exp();
+    row /= row.sum();
+  }
+}
+
+void activate_portable(float* x, size_t count, activation kind) {
+  Eigen::Map<Eigen::ArrayXf> values(x, static_cast<Eigen::Index>(count));
+  switch (kind) {
+    case activation::gelu:
+      values = 0.5f * values * (1.0f + (values * static_cast<float>(M_SQRT1_2)).erf());
+      break;
+    case activation::gelu_tanh:
+      values = 0.5f * values * (1.0f + (0.7978845608f * (values + 0.044715f * values.cube())).tanh());
+      break;
+    case activation::relu:
+      values = values.max(0.0f);
+      break;
+  }
+}
+
+#ifdef ORVESSA_X86_KERNELS
+
+// e^x to about 1 ulp (Cephes' expf polynomial after reducing by multiples of ln 2);
+// 0 below -87.3, where single precision would turn subnormal.
+ORVESSA_AVX512 inline __m512 exp16(__m512 x) {
+  x = _mm512_max_ps(_mm512_min_ps(x, _mm512_set1_ps(88.3f)), _mm512_set1_ps(-87.3f));
+  const __m512 n = _mm512_roundscale_ps(_mm512_mul_ps(x, _mm512_set1_ps(1.44269504088896341f)),
+                                        _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+  r = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), r);
+  __m512 p = _mm512_set1_ps(1.9875691500e-4f);
+  p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.3981999507e-3f));
+  p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(8.3334519073e-3f));
+  p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(4.1665795894e-2f));
+  p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.6666665459e-1f));
+  p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(5.0000001201e-1f));
+  p = _mm512_fmadd_ps(p, _mm512_mul_ps(r, r), _mm512_add_ps(r, _mm512_set1_ps(1.0f)));
+  const __m512 result = _mm512_scalef_ps(p, n);
+  return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(x, _mm512_set1_ps(-87.3f), _CMP_GT_OQ), result);
+}
+
+// erf(x) with the rational approximation Eigen vectorises (exact to single precision;
+// +-1 beyond +-4).
+ORVESSA_AVX512 inline __m512 erf16(__m512 x) {
+  x = _mm512_max_ps(_mm512_min_ps(x, _mm512_set1_ps(4.0f)), _mm512_set1_ps(-4.0f));
+  const __m512 x2 = _mm512_mul_ps(x, x);
+  __m512 p =
+      _mm512_fmadd_ps(x2, _mm512_set1_ps(-2.72614225801306e-10f), _mm512_set1_ps(2.77068142495902e-08f));
+  p = _mm512_fmadd_ps(x2, p, _mm512_set1_ps(-2.10102402082508e-06f));
+  p = _mm512_fmadd_ps(x2, p, _mm512_set1_ps(-5.69250639462346e-05f));
+  p = _mm512_fmadd_ps(x2, p, _mm512_set1_ps(-7.34990630326855e-04f));
+  p = _mm512_fmadd_ps(x2, p, _mm512_set1_ps(-2.95459980854025e-03f));
+  p = _mm512_fmadd_ps(x2, p, _mm512_set1_ps(-1.60960333262415e-02f));
+  p = _mm512_mul_ps(x, p);
+  __m512 q =
+      _mm512_fmadd_ps(x2, _mm512_set1_ps(-1.45660718464996e-05f), _mm512_set1_ps(-2.13374055278905e-04f));
+  q = _mm512_fmadd_ps(x2, q, _mm512_set1_ps(-1.68282697438203e-03f));
+  q = _mm512_fmadd_ps(x2, q, _mm512_set1_ps(-7.37332916720468e-03f));
+  q = _mm512_fmadd_ps(x2, q, _mm512_set1_ps(-1.42647390514189e-02f));
+  return _mm512_div_ps(p, q);
+}
+
+ORVESSA_AVX512 inline __mmask16 lanes_from(int first, int end) {
+  return static_cast<__mmask16>((1u << std::min(16, end - first)) - 1);
+}
+
+ORVESSA_AVX512 void softmax_rows_avx512(float* x, int rows, int width) {
+  for (int r = 0; r < rows; ++r) {
+    float* row = x + static_cast<size_t>(r) * width;
+    __m512 largest = _mm512_set1_ps(-INFINITY);
+    for (int i = 0; i < width; i += 16)
+      largest = _mm512_max_ps(largest, _mm512_mask_loadu_ps(largest, lanes_from(i, width), row + i));
+    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(largest));
+    __m512 sum = _mm512_setzero_ps();
+    for (int i = 0; i < width; i += 16) {
+      const __mmask16 lanes = lanes_from(i, width);
+      const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, row + i), shift));
+      _mm512_mask_storeu_ps(row + i, lanes, e);
+      sum = _mm512_mask_add_ps(sum, lanes, sum, e);
+    }
+    const __m512 scale = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(sum));
+    for (int i = 0; i < width; i += 16) {
+      const __mmask16 lanes = lanes_from(i, width);
+      _mm512_mask_storeu_ps(row + i, lanes, _mm512_mul_ps(_mm512_maskz_loadu_ps(lanes, row + i), scale));
+    }
+  }
+}
+
+ORVESSA_AVX512 void gelu_avx512(float* x, size_t count) {
+  for (size_t i = 0; i < count; i += 16) {
+    const __mmask16 lanes = lanes_from(0, static_cast<int>(std::min<size_t>(16, count - i)));
+    const __m512 v = _mm512_maskz_loadu_ps(lanes, x + i);
+    const __m512 e = erf16(_mm512_mul_ps(v, _mm512_set1_ps(static_cast<float>(M_SQRT1_2))));
+    const __m512 half_v = _mm512_mul_ps(v, _mm512_set1_ps(0.5f));
+    _mm512_mask_storeu_ps(x + i, lanes, _mm512_fmadd_ps(half_v, e, half_v));
+  }
+}
+
+#endif
+
+}  // namespace
+
+void softmax_rows(float* x, int rows, int width, bool use_avx512) {
+#ifdef ORVESSA_X86_KERNELS
+  if (use_avx512) return softmax_rows_avx512(x, rows, width);
+#endif
+  softmax_rows_portable(x, rows, width);
+}
+
+void activate(float* x, size_t count, activation kind, bool use_avx512) {
+  parallel_ranges(count, 1 << 19, [&](size_t, size_t begin, size_t end) {
+#ifdef ORVESSA_X86_KERNELS
+    if (use_avx512 && kind == activation::gelu) return gelu_avx512(x + begin, end - begin);
+#endif
+    activate_portable(x + begin, end - begin, kind);
+  });
+}
+
+}  // namespace orvessa::ner

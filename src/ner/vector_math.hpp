@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+#include "ner/cpu.hpp"
+#include "ner/model_config.hpp"
+
+namespace orvessa::ner {
+
+// Each row of a row-major matrix becomes its softmax, in place.
+void softmax_rows(float* x, int rows, int width, bool use_avx512 = processor_has_avx512());
+
+// The activation function applied to every value, in place, spread over the cores.
+void activate(float* x, size_t count, activation kind, bool use_avx512 = processor_has_avx512());
+
+}  // namespace orvessa::ner

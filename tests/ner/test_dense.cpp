@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "ner/dense.hpp"
+
+namespace orvessa::ner {
+namespace {
+
+std::vector<dense_kernel> kernels_here() {
+  std::vector<dense_kernel> kernels = {dense_kernel::blas};
+  if (best_dense_kernel() != dense_kernel::blas) kernels.push_back(best_dense_kernel());
+  return kernels;
+}
+
+std::vector<float> random_values(size_t count, std::mt19937& random, float scale) {
+  std::uniform_real_distribution<float> value(-scale, scale);
+  std::vector<float> values(count);
+  for (float& v : values) v = value(random);
+  return values;
+}
+
+// Every output against a double-precision sum, within a bound relative to the sum of the
+// terms' magnitudes: single precision for OpenBLAS, 2^-16 for the split bfloat16 products.
+TEST(Dense, MatchesDoublePrecisionForEveryShape) {
+  struct shape {
+    int rows, inputs, features;
+  };
+  const shape shapes[] = {{1, 1, 1},    {1, 32, 32},  {15, 31, 7},   {16, 33, 33}, {17, 64, 70},
+                          {33, 100, 1}, {64, 96, 64}, {130, 70, 45}, {47, 768, 40}};
+  std::mt19937 random(7);
+  for (const dense_kernel kernel : kernels_here()) {
+    const double tolerance = kernel == dense_kernel::blas ? 1e-6 : 1.0 / 65536;
+    for (const shape s : shapes) {
+      SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << s.rows << " rows, "
+                                      << s.inputs << " inputs, " << s.features << " features");
+      const auto in = random_values(static_cast<size_t>(s.rows) * s.inputs, random, 2.0f);
+      const auto weight = random_values(static_cast<size_t>(s.features) * s.inputs, random, 0.1f);
+      const auto bias = random_values(s.features, random, 1.0f);
+      // The output is a column block of a wider matrix: the columns around it stay as they were.
+      const int ldc = s.features + 5;
+      std::vector<float> out(static_cast<size_t>(s.rows) * ldc, 42.0f);
+      std::vector<std::byte> workspace;
+      const dense_target target{weight.data(), bias.data(), s.features, out.data() + 2, ldc};
+      apply_dense(in.data(), s.rows, s.inputs, {&target, 1}, workspace, kernel);
+      for (int r = 0; r < s.rows; ++r) {
+        for (int c = 0; c < ldc; ++c) {
+          const float got = out[static_cast<size_t>(r) * ldc + c];
+          const int f = c - 2;
+          if (f < 0 || f >= s.features) {
+            ASSERT_EQ(got, 42.0f) << "row " << r << " column " << c;
+            continue;
+          }
+          double sum = bias[f], magnitude = std::abs(bias[f]);
+          for (int k = 0; k < s.inputs; ++k) {
+            const double term = static_cast<double>(in[static_cast<size_t>(r) * s.inputs + k]) *
+                                weight[static_cast<size_t>(f) * s.inputs + k];
+            sum += term;
+            magnitude += std::abs(term);
+          }
+          ASSERT_NEAR(got, sum, tolerance * magnitude + 1e-7) << "row " << r << " feature " << f;
+        }
+      }
+    }
+  }
+}
+
+// Several layers on the same input in one call give what separate calls give, and a row's
+// result does not depend on the other rows of the batch.
+TEST(Dense, TargetsAndRowsAreIndependent) {
+  std::mt19937 random(11);
+  const int inputs = 48, rows = 40;
+  const auto in = random_values(static_cast<size_t>(rows) * inputs, random, 1.0f);
+  const auto w1 = random_values(20 * inputs, random, 0.2f), w2 = random_values(36 * inputs, random, 0.2f);
+  const auto b1 = random_values(20, random, 1.0f), b2 = random_values(36, random, 1.0f);
+  for (const dense_kernel kernel : kernels_here()) {
+    std::vector<std::byte> workspace;
+    std::vector<float> together(static_cast<size_t>(rows) * 56), first(static_cast<size_t>(rows) * 20),
+        second(static_cast<size_t>(rows) * 36), last_row(36);
+    const dense_target both[] = {{w1.data(), b1.data(), 20, together.data(), 56},
+                                 {w2.data(), b2.data(), 36, together.data() + 20, 56}};
+    apply_dense(in.data(), rows, inputs, both, workspace, kernel);
+    const dense_target one = {w1.data(), b1.data(), 20, first.data(), 20};
+    const dense_target two = {w2.data(), b2.data(), 36, second.data(), 36};
+    apply_dense(in.data(), rows, inputs, {&one, 1}, workspace, kernel);
+    apply_dense(in.data(), rows, inputs, {&two, 1}, workspace, kernel);
+    const dense_target alone = {w2.data(), b2.data(), 36, last_row.data(), 36};
+    apply_dense(in.data() + static_cast<size_t>(rows - 1) * inputs, 1, inputs, {&alone, 1}, workspace,
+                kernel);
+    for (int r = 0; r < rows; ++r) {
+      for (int f = 0; f < 20; ++f) ASSERT_NEAR(together[r * 56 + f], first[r * 20 + f], 1e-6);
+      for (int f = 0; f < 36; ++f) ASSERT_NEAR(together[r * 56 + 20 + f], second[r * 36 + f], 1e-6);
+    }
+    for (int f = 0; f < 36; ++f) ASSERT_NEAR(last_row[f], second[(rows - 1) * 36 + f], 1e-6) << f;
+  }
+}
+
+}  // namespace
+}  // namespace orvessa::ner
