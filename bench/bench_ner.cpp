@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -56,11 +58,24 @@ double forward_flops(const bert_config& c, double n) {
 void BM_forward(benchmark::State& state) {
   const auto dir = bench_model_dir();
   if (!dir) return state.SkipWithError("set ORVESSA_NER_BENCH_MODEL to a model folder");
-  const ner_engine engine = load_ner_engine(*dir);
+  ner_engine engine = load_ner_engine(*dir);
   const std::vector<std::vector<int>> batch = {
       bench_sequence(static_cast<int>(state.range(0)), engine.model.config.vocab_size)};
-  benchmark::DoNotOptimize(classify_tokens(engine.model, batch));  // pages the weights in
+  const std::vector<float> logits = classify_tokens(engine.model, batch);  // also pages the weights in
   for (auto _ : state) benchmark::DoNotOptimize(classify_tokens(engine.model, batch));
+  // How far the kernel in use lands from OpenBLAS's single precision on this model.
+  const dense_kernel kernel = engine.model.kernel;
+  engine.model.kernel = dense_kernel::blas;
+  const std::vector<float> single_precision = classify_tokens(engine.model, batch);
+  engine.model.kernel = kernel;
+  double difference = 0, largest = 0;
+  for (size_t i = 0; i < logits.size(); ++i) {
+    difference = std::max<double>(difference, std::abs(logits[i] - single_precision[i]));
+    largest = std::max<double>(largest, std::abs(single_precision[i]));
+  }
+  state.counters["logit_diff_vs_sgemm"] = difference;
+  state.counters["largest_logit"] = largest;
+  state.counters["amx"] = kernel == dense_kernel::amx;
   state.counters["GFLOPS"] =
       benchmark::Counter(forward_flops(engine.model.config, static_cast<double>(state.range(0))),
                          benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
@@ -112,6 +127,41 @@ void BM_sgemm_eigen(benchmark::State& state) {
 BENCHMARK(BM_sgemm_eigen)
     ->Args({510, 3072, 768})
     ->Args({2048, 2048, 2048})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One dense layer through apply_dense with each kernel (0 OpenBLAS, 1 AMX), in the
+// shapes of the encoder's layers; the weights come from a pool larger than the caches,
+// as in a forward pass, where each layer's weights are read once.
+void BM_dense(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0)), features = static_cast<int>(state.range(1)),
+            inputs = static_cast<int>(state.range(2));
+  const auto kernel = state.range(3) ? dense_kernel::amx : dense_kernel::blas;
+  if (kernel == dense_kernel::amx && best_dense_kernel() != dense_kernel::amx)
+    return state.SkipWithError("this processor has no AMX");
+  const size_t weight_count = static_cast<size_t>(features) * inputs;
+  const size_t pool = std::max<size_t>(1, (size_t{1} << 28) / (weight_count * sizeof(float)));  // 256 MB
+  std::vector<float> in(static_cast<size_t>(rows) * inputs, 0.5f), weights(pool * weight_count, 0.25f),
+      bias(features, 0.1f), out(static_cast<size_t>(rows) * features);
+  std::vector<std::byte> workspace;
+  size_t next = 0;
+  for (auto _ : state) {
+    const dense_target target{weights.data() + next * weight_count, bias.data(), features, out.data(), features};
+    apply_dense(in.data(), rows, inputs, {&target, 1}, workspace, kernel);
+    benchmark::DoNotOptimize(out.data());
+    next = (next + 1) % pool;
+  }
+  state.counters["GFLOPS"] = benchmark::Counter(2.0 * rows * features * inputs,
+                                                benchmark::Counter::kIsIterationInvariantRate,
+                                                benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_dense)
+    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1}})
+    ->Args({128, 768, 3072, 0})
+    ->Args({128, 768, 3072, 1})
+    ->Args({510, 768, 3072, 0})
+    ->Args({510, 768, 3072, 1})
+    ->ArgNames({"rows", "features", "inputs", "amx"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -138,14 +138,17 @@ def main():
           f"Eigen {eigen_peak:.1f} GFLOP/s")
     print(f"load {load['real_time']:.1f} ms (peak RSS {load['max_rss_MB']:.0f} MB)")
     print(f"{'tokens':>6} {'ours ms':>9} {'torch ms':>9} {'fused ms':>9} {'ours/torch':>10} {'ours/fused':>10} "
-          f"{'GFLOP/s':>8} {'of peak':>7} {'RSS MB':>7}")
+          f"{'GFLOP/s':>8} {'of peak':>7} {'RSS MB':>7} {'logit diff':>10}")
     for n in LENGTHS:
         m = mine[n]
         ours_ms = m["real_time"]
         torch_ms, fused_ms = theirs[n]["torch"] * 1e3, theirs[n]["torch_fused"] * 1e3
         gflops = m["GFLOPS"] / 1e9
         print(f"{n:>6} {ours_ms:>9.1f} {torch_ms:>9.1f} {fused_ms:>9.1f} {ours_ms / torch_ms:>10.2f} "
-              f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f}")
+              f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f} "
+              f"{m['logit_diff_vs_sgemm']:>10.1e}")
+    print(f"dense kernel: {'AMX' if mine[LENGTHS[0]]['amx'] else 'OpenBLAS sgemm'}; logit diff: the largest "
+          f"difference from the same pass on OpenBLAS's sgemm (logits up to {mine[LENGTHS[0]]['largest_logit']:.1f})")
 
 
 if __name__ == "__main__":

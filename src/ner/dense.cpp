@@ -12,6 +12,11 @@
 #ifdef ORVESSA_X86_KERNELS
 #include <cpuid.h>
 #include <immintrin.h>
+// GCC 12's AVX-512 intrinsics start from an undefined register and warn about it where
+// they are inlined (GCC bug 105593).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #if defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -151,7 +156,8 @@ ORVESSA_AMX void split_weights(const dense_target& t, int inputs, int padded_inp
 }
 
 // results[f][r] = sum over inputs of weight row f times input row r, for a 32 x 32 block,
-// as hi*hi + hi*lo + lo*hi.
+// as the products of the weights' high and low parts with the rows' high, middle and low
+// parts, less the two below 2^-27 of the whole (low by middle, low by low).
 ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* weight_low,
                                 const uint32_t* rows_high, const uint32_t* rows_middle,
                                 const uint32_t* rows_low, int padded_inputs, float* results,
@@ -164,12 +170,16 @@ ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* wei
   _tile_zero(1);
   _tile_zero(2);
   _tile_zero(3);
-#define ORVESSA_MULTIPLY_BY_ROWS(part)      \
-  _tile_loadd(6, part + b, 64);             \
-  _tile_loadd(7, part + row_block + b, 64); \
-  _tile_dpbf16ps(0, 4, 6);                  \
-  _tile_dpbf16ps(1, 4, 7);                  \
-  _tile_dpbf16ps(2, 5, 6);                  \
+#define ORVESSA_LOAD_ROWS(part) \
+  _tile_loadd(6, part + b, 64); \
+  _tile_loadd(7, part + row_block + b, 64);
+#define ORVESSA_LOAD_WEIGHTS(part, part_2) \
+  _tile_loadd(4, part + k, weight_stride); \
+  _tile_loadd(5, part_2 + k, weight_stride);
+#define ORVESSA_MULTIPLY_TILES \
+  _tile_dpbf16ps(0, 4, 6);     \
+  _tile_dpbf16ps(1, 4, 7);     \
+  _tile_dpbf16ps(2, 5, 6);     \
   _tile_dpbf16ps(3, 5, 7);
   // While the tiles multiply, the weights split next are fetched from memory, which is
   // otherwise what the splitting waits for.
@@ -181,21 +191,45 @@ ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* wei
     for (size_t line = prefetch_lines * step / steps; line < prefetch_lines * (step + 1) / steps; ++line)
       _mm_prefetch(prefetch_bytes + line * 64, _MM_HINT_T1);
     const size_t b = static_cast<size_t>(k) / 2 * 16;
-    _tile_loadd(4, weight_high + k, weight_stride);
-    _tile_loadd(5, weight_high_2 + k, weight_stride);
-    ORVESSA_MULTIPLY_BY_ROWS(rows_high)
-    ORVESSA_MULTIPLY_BY_ROWS(rows_middle)
-    ORVESSA_MULTIPLY_BY_ROWS(rows_low)
-    _tile_loadd(4, weight_low + k, weight_stride);
-    _tile_loadd(5, weight_low_2 + k, weight_stride);
-    ORVESSA_MULTIPLY_BY_ROWS(rows_high)
-    ORVESSA_MULTIPLY_BY_ROWS(rows_middle)
+    // Smallest products first; each step reloads only one operand pair (12 tile loads for
+    // the 20 multiplies).
+    ORVESSA_LOAD_WEIGHTS(weight_high, weight_high_2)
+    ORVESSA_LOAD_ROWS(rows_low)
+    ORVESSA_MULTIPLY_TILES
+    ORVESSA_LOAD_ROWS(rows_middle)
+    ORVESSA_MULTIPLY_TILES
+    ORVESSA_LOAD_WEIGHTS(weight_low, weight_low_2)
+    ORVESSA_MULTIPLY_TILES
+    ORVESSA_LOAD_ROWS(rows_high)
+    ORVESSA_MULTIPLY_TILES
+    ORVESSA_LOAD_WEIGHTS(weight_high, weight_high_2)
+    ORVESSA_MULTIPLY_TILES
   }
-#undef ORVESSA_MULTIPLY_BY_ROWS
+#undef ORVESSA_LOAD_ROWS
+#undef ORVESSA_LOAD_WEIGHTS
+#undef ORVESSA_MULTIPLY_TILES
   _tile_stored(0, results, 128);
   _tile_stored(1, results + 16, 128);
   _tile_stored(2, results + 16 * block_size, 128);
   _tile_stored(3, results + 16 * block_size + 16, 128);
+}
+
+// out[r][f] = results[f][r] + bias[f] for the block's valid rows and features: each
+// output row is a column of the block, gathered 16 features at a time.
+ORVESSA_AMX void store_block(const float* results, const float* bias, int row_count, int feature_count,
+                             float* out, int ldc) {
+  const __m512i column = _mm512_mullo_epi32(
+      _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi32(block_size));
+  for (int half = 0; half * 16 < feature_count; ++half) {
+    const auto lanes = static_cast<__mmask16>((1u << std::min(16, feature_count - half * 16)) - 1);
+    const __m512 bias_part = _mm512_maskz_loadu_ps(lanes, bias + half * 16);
+    const float* part = results + half * 16 * block_size;
+    for (int r = 0; r < row_count; ++r) {
+      const __m512 values = _mm512_i32gather_ps(column, part + r, 4);
+      _mm512_mask_storeu_ps(out + static_cast<size_t>(r) * ldc + half * 16, lanes,
+                            _mm512_add_ps(values, bias_part));
+    }
+  }
 }
 
 ORVESSA_AMX void load_tile_config() {
@@ -236,16 +270,20 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
   // Starting a thread costs tens of microseconds: small products stay on this one.
   const size_t parts = flops < 4e6 ? 1 : std::min(core_count(), blocks.size());
 
-  workspace.resize(64 + 3 * packed_words * 4 + parts * (2 * weight_halves * 2 + 128));
+  const size_t needed = 64 + 3 * packed_words * 4 + parts * (2 * weight_halves * 2 + 128);
+  if (workspace.size() < needed) workspace.resize(needed);
   std::byte* cursor = workspace.data();
   cursor += (64 - reinterpret_cast<uintptr_t>(cursor) % 64) % 64;
   uint32_t* rows_high = aligned_part<uint32_t>(cursor, packed_words);
   uint32_t* rows_middle = aligned_part<uint32_t>(cursor, packed_words);
   uint32_t* rows_low = aligned_part<uint32_t>(cursor, packed_words);
-  std::vector<std::pair<uint16_t*, uint16_t*>> weight_halves_of_part;
-  for (size_t p = 0; p < parts; ++p) {
-    uint16_t* high = aligned_part<uint16_t>(cursor, weight_halves);
-    weight_halves_of_part.emplace_back(high, aligned_part<uint16_t>(cursor, weight_halves));
+  struct part_buffers {
+    uint16_t *weight_high, *weight_low;
+  };
+  std::vector<part_buffers> buffers(parts);
+  for (part_buffers& b : buffers) {
+    b.weight_high = aligned_part<uint16_t>(cursor, weight_halves);
+    b.weight_low = aligned_part<uint16_t>(cursor, weight_halves);
   }
 
   const int packed_blocks = row_blocks * 2;  // of 16 rows
@@ -256,15 +294,15 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
                 static_cast<int>(packed_blocks * (part + 1) / parts));
     packed_by_all.arrive_and_wait();
     load_tile_config();
-    const auto [weight_high, weight_low] = weight_halves_of_part[part];
-    alignas(64) float results[block_size * block_size];
+    const part_buffers& own = buffers[part];
     const size_t row_block_words = static_cast<size_t>(block_size) * padded_inputs / 2;
+    alignas(64) float results[block_size * block_size];
     const size_t end = blocks.size() * (part + 1) / parts;
     for (size_t b = blocks.size() * part / parts; b < end; ++b) {
       const dense_target& t = *blocks[b].target;
       const int first_feature = blocks[b].first_feature;
       const int feature_count = std::min(block_size, t.features - first_feature);
-      split_weights(t, inputs, padded_inputs, first_feature, weight_high, weight_low);
+      split_weights(t, inputs, padded_inputs, first_feature, own.weight_high, own.weight_low);
       std::span<const float> next_weights;
       if (b + 1 < end) {
         const feature_block& next = blocks[b + 1];
@@ -275,15 +313,12 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
       for (int rb = 0; rb < row_blocks; ++rb) {
         const size_t prefetch_first = next_weights.size() * rb / row_blocks;
         const size_t prefetch_end = next_weights.size() * (rb + 1) / row_blocks;
-        multiply_block(weight_high, weight_low, rows_high + rb * row_block_words,
+        multiply_block(own.weight_high, own.weight_low, rows_high + rb * row_block_words,
                        rows_middle + rb * row_block_words, rows_low + rb * row_block_words, padded_inputs,
                        results, next_weights.subspan(prefetch_first, prefetch_end - prefetch_first));
-        const int first_row = rb * block_size, row_count = std::min(block_size, rows - first_row);
-        for (int r = 0; r < row_count; ++r) {
-          float* out = t.out + static_cast<size_t>(first_row + r) * t.ldc + first_feature;
-          for (int f = 0; f < feature_count; ++f)
-            out[f] = results[f * block_size + r] + t.bias[first_feature + f];
-        }
+        const int first_row = rb * block_size;
+        store_block(results, t.bias + first_feature, std::min(block_size, rows - first_row), feature_count,
+                    t.out + static_cast<size_t>(first_row) * t.ldc + first_feature, t.ldc);
       }
     }
     release_tiles();
