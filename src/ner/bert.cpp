@@ -28,7 +28,7 @@ struct tensor_loader {
   bert_model& model;
   std::string prefix;
 
-  const float* operator()(const std::string& name, std::vector<int64_t> shape) {
+  const float* operator()(const std::string& name, const std::vector<int64_t>& shape) {
     std::vector<float> storage;
     const float* data = tensor_as_f32(model.file, prefix + name, shape, storage);
     if (!storage.empty()) {
@@ -154,7 +154,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     const dense_target query_key_value[] = {
         {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width},
         {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width},
-        {w.value_weight, w.value_bias, hidden, qkv.data() + 2 * hidden, qkv_width}};
+        {w.value_weight, w.value_bias, hidden, qkv.data() + static_cast<size_t>(2) * hidden, qkv_width}};
     apply_dense(x.data(), rows, hidden, query_key_value, workspace, model.kernel);
     {
       // One task per sequence and head, spread over the cores.
@@ -163,13 +163,16 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
         float* scores = attention_scores.data() + part * static_cast<size_t>(longest) * longest;
         for (size_t t = begin; t < end; ++t) {
           const auto [first, n, h] = attention_tasks[t];
-          const float* q = qkv.data() + static_cast<size_t>(first) * qkv_width + h * head_size;
+          const float* q =
+              qkv.data() + static_cast<size_t>(first) * qkv_width + static_cast<size_t>(h) * head_size;
           cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width,
                       q + hidden, qkv_width, 0.0f, scores, n);
           softmax_rows(scores, n, n);
-          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores, n,
-                      q + 2 * hidden, qkv_width, 0.0f,
-                      attended.data() + static_cast<size_t>(first) * hidden + h * head_size, hidden);
+          cblas_sgemm(
+              CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores, n,
+              q + static_cast<size_t>(2) * hidden, qkv_width, 0.0f,
+              attended.data() + static_cast<size_t>(first) * hidden + static_cast<size_t>(h) * head_size,
+              hidden);
         }
       });
     }

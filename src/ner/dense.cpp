@@ -155,6 +155,25 @@ ORVESSA_AMX void split_weights(const dense_target& t, int inputs, int padded_inp
   }
 }
 
+// Tiles 4-5: 16 weight rows each, `stride` bytes apart; tiles 6-7: two 16-row blocks of
+// input pairs, `row_block` words apart; tiles 0-3 += their four products.
+ORVESSA_AMX inline void load_weight_tiles(const uint16_t* first, const uint16_t* second, size_t stride) {
+  _tile_loadd(4, first, stride);
+  _tile_loadd(5, second, stride);
+}
+
+ORVESSA_AMX inline void load_row_tiles(const uint32_t* first, size_t row_block) {
+  _tile_loadd(6, first, 64);
+  _tile_loadd(7, first + row_block, 64);
+}
+
+ORVESSA_AMX inline void multiply_tiles() {
+  _tile_dpbf16ps(0, 4, 6);
+  _tile_dpbf16ps(1, 4, 7);
+  _tile_dpbf16ps(2, 5, 6);
+  _tile_dpbf16ps(3, 5, 7);
+}
+
 // results[f][r] = sum over inputs of weight row f times input row r, for a 32 x 32 block,
 // as the products of the weights' high and low parts with the rows' high, middle and low
 // parts, less the two below 2^-27 of the whole (low by middle, low by low).
@@ -170,17 +189,6 @@ ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* wei
   _tile_zero(1);
   _tile_zero(2);
   _tile_zero(3);
-#define ORVESSA_LOAD_ROWS(part) \
-  _tile_loadd(6, part + b, 64); \
-  _tile_loadd(7, part + row_block + b, 64);
-#define ORVESSA_LOAD_WEIGHTS(part, part_2) \
-  _tile_loadd(4, part + k, weight_stride); \
-  _tile_loadd(5, part_2 + k, weight_stride);
-#define ORVESSA_MULTIPLY_TILES \
-  _tile_dpbf16ps(0, 4, 6);     \
-  _tile_dpbf16ps(1, 4, 7);     \
-  _tile_dpbf16ps(2, 5, 6);     \
-  _tile_dpbf16ps(3, 5, 7);
   // While the tiles multiply, the weights split next are fetched from memory, which is
   // otherwise what the splitting waits for.
   const size_t prefetch_lines = prefetch.size_bytes() / 64,
@@ -193,25 +201,22 @@ ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* wei
     const size_t b = static_cast<size_t>(k) / 2 * 16;
     // Smallest products first; each step reloads only one operand pair (12 tile loads for
     // the 20 multiplies).
-    ORVESSA_LOAD_WEIGHTS(weight_high, weight_high_2)
-    ORVESSA_LOAD_ROWS(rows_low)
-    ORVESSA_MULTIPLY_TILES
-    ORVESSA_LOAD_ROWS(rows_middle)
-    ORVESSA_MULTIPLY_TILES
-    ORVESSA_LOAD_WEIGHTS(weight_low, weight_low_2)
-    ORVESSA_MULTIPLY_TILES
-    ORVESSA_LOAD_ROWS(rows_high)
-    ORVESSA_MULTIPLY_TILES
-    ORVESSA_LOAD_WEIGHTS(weight_high, weight_high_2)
-    ORVESSA_MULTIPLY_TILES
+    load_weight_tiles(weight_high + k, weight_high_2 + k, weight_stride);
+    load_row_tiles(rows_low + b, row_block);
+    multiply_tiles();
+    load_row_tiles(rows_middle + b, row_block);
+    multiply_tiles();
+    load_weight_tiles(weight_low + k, weight_low_2 + k, weight_stride);
+    multiply_tiles();
+    load_row_tiles(rows_high + b, row_block);
+    multiply_tiles();
+    load_weight_tiles(weight_high + k, weight_high_2 + k, weight_stride);
+    multiply_tiles();
   }
-#undef ORVESSA_LOAD_ROWS
-#undef ORVESSA_LOAD_WEIGHTS
-#undef ORVESSA_MULTIPLY_TILES
   _tile_stored(0, results, 128);
   _tile_stored(1, results + 16, 128);
-  _tile_stored(2, results + 16 * block_size, 128);
-  _tile_stored(3, results + 16 * block_size + 16, 128);
+  _tile_stored(2, results + size_t{16} * block_size, 128);
+  _tile_stored(3, results + size_t{16} * block_size + 16, 128);
 }
 
 // out[r][f] = results[f][r] + bias[f] for the block's valid rows and features: each
@@ -222,11 +227,11 @@ ORVESSA_AMX void store_block(const float* results, const float* bias, int row_co
       _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi32(block_size));
   for (int half = 0; half * 16 < feature_count; ++half) {
     const auto lanes = static_cast<__mmask16>((1u << std::min(16, feature_count - half * 16)) - 1);
-    const __m512 bias_part = _mm512_maskz_loadu_ps(lanes, bias + half * 16);
-    const float* part = results + half * 16 * block_size;
+    const __m512 bias_part = _mm512_maskz_loadu_ps(lanes, bias + static_cast<ptrdiff_t>(half) * 16);
+    const float* part = results + static_cast<size_t>(half) * 16 * block_size;
     for (int r = 0; r < row_count; ++r) {
       const __m512 values = _mm512_i32gather_ps(column, part + r, 4);
-      _mm512_mask_storeu_ps(out + static_cast<size_t>(r) * ldc + half * 16, lanes,
+      _mm512_mask_storeu_ps(out + static_cast<size_t>(r) * ldc + static_cast<size_t>(half) * 16, lanes,
                             _mm512_add_ps(values, bias_part));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <Eigen/Core>
 #include <cmath>
+#include <numbers>
 #include <unsupported/Eigen/SpecialFunctions>
 
 #include "ner/parallel.hpp"
@@ -19,6 +20,8 @@ namespace orvessa::ner {
 
 namespace {
 
+constexpr float inverse_sqrt2 = std::numbers::sqrt2_v<float> / 2;
+
 void softmax_rows_portable(float* x, int rows, int width) {
   for (int r = 0; r < rows; ++r) {
     Eigen::Map<Eigen::ArrayXf> row(x + static_cast<size_t>(r) * width, width);
@@ -31,7 +34,7 @@ void activate_portable(float* x, size_t count, activation kind) {
   Eigen::Map<Eigen::ArrayXf> values(x, static_cast<Eigen::Index>(count));
   switch (kind) {
     case activation::gelu:
-      values = 0.5f * values * (1.0f + (values * static_cast<float>(M_SQRT1_2)).erf());
+      values = 0.5f * values * (1.0f + (values * inverse_sqrt2).erf());
       break;
     case activation::gelu_tanh:
       values = 0.5f * values * (1.0f + (0.7978845608f * (values + 0.044715f * values.cube())).tanh());
@@ -114,7 +117,7 @@ ORVESSA_AVX512 void gelu_avx512(float* x, size_t count) {
   for (size_t i = 0; i < count; i += 16) {
     const __mmask16 lanes = lanes_from(0, static_cast<int>(std::min<size_t>(16, count - i)));
     const __m512 v = _mm512_maskz_loadu_ps(lanes, x + i);
-    const __m512 e = erf16(_mm512_mul_ps(v, _mm512_set1_ps(static_cast<float>(M_SQRT1_2))));
+    const __m512 e = erf16(_mm512_mul_ps(v, _mm512_set1_ps(inverse_sqrt2)));
     const __m512 half_v = _mm512_mul_ps(v, _mm512_set1_ps(0.5f));
     _mm512_mask_storeu_ps(x + i, lanes, _mm512_fmadd_ps(half_v, e, half_v));
   }

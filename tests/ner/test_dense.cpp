@@ -73,7 +73,8 @@ TEST(Dense, TargetsAndRowsAreIndependent) {
   std::mt19937 random(11);
   const int inputs = 48, rows = 40;
   const auto in = random_values(static_cast<size_t>(rows) * inputs, random, 1.0f);
-  const auto w1 = random_values(20 * inputs, random, 0.2f), w2 = random_values(36 * inputs, random, 0.2f);
+  const auto w1 = random_values(size_t{20} * inputs, random, 0.2f),
+             w2 = random_values(size_t{36} * inputs, random, 0.2f);
   const auto b1 = random_values(20, random, 1.0f), b2 = random_values(36, random, 1.0f);
   for (const dense_kernel kernel : kernels_here()) {
     std::vector<std::byte> workspace;
