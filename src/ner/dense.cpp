@@ -76,10 +76,10 @@ struct alignas(64) tile_config {
 constexpr int block_size = 32;  // weight rows and input rows per result block
 constexpr int chunk = 32;       // inputs per tile multiply
 
-// The high and low bfloat16 halves of 16 floats, each in the high 16 bits of its lane:
-// the float rounded to 8 significant bits, and the exact remainder rounded the same way.
-// Rounding the high half to nearest (not cutting it) keeps the low half within 2^-9 of
-// the float, so the product of two low halves left out is below 2^-18 of the product.
+// A float as a sum of bfloat16 parts, each in the high 16 bits of its lane: the float
+// rounded to 8 significant bits, then the exact remainder rounded the same way, and so
+// on. Rounding to nearest (not cutting) keeps each remainder within 2^-9 of the part
+// before it, so two parts hold a float to about 2^-18 and three to about 2^-27.
 struct split_halves {
   __m512i high, low;
 };
@@ -108,8 +108,9 @@ ORVESSA_AMX inline split_thirds split_three(__m512 x) {
 }
 
 // Input rows as B tiles: for every block of 16 rows and every pair of inputs (2p, 2p+1),
-// 16 lanes of (row's input 2p, row's input 2p+1), high halves at `high` and low halves at
-// `low`, [row block][pair][row]. Inputs past `inputs` and rows past `rows` are zero.
+// 16 lanes of (row's input 2p, row's input 2p+1), [row block][pair][row], once for each
+// of the three parts (`high`, `middle`, `low`). Inputs past `inputs` and rows past
+// `rows` are zero.
 ORVESSA_AMX void pack_inputs(const float* in, int rows, int inputs, int padded_inputs, uint32_t* high,
                              uint32_t* middle, uint32_t* low, int first_block, int end_block) {
   const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -134,19 +135,23 @@ ORVESSA_AMX void pack_inputs(const float* in, int rows, int inputs, int padded_i
   }
 }
 
-// 32 weight rows from `first_feature` as A tiles: bfloat16 halves, row-major with
-// `padded_inputs` per row; rows past the target's features are zero.
+// 32 weight rows from `first_feature` as A tiles: their high and low bfloat16 parts,
+// row-major with `padded_inputs` per row; inputs past `inputs` and rows past the target's
+// features are zero.
 ORVESSA_AMX void split_weights(const dense_target& t, int inputs, int padded_inputs, int first_feature,
                                uint16_t* high, uint16_t* low) {
   for (int r = 0; r < block_size; ++r) {
     uint16_t* h = high + static_cast<size_t>(r) * padded_inputs;
     uint16_t* l = low + static_cast<size_t>(r) * padded_inputs;
-    const bool present = first_feature + r < t.features;
+    if (first_feature + r >= t.features) {
+      std::fill_n(h, padded_inputs, uint16_t{0});
+      std::fill_n(l, padded_inputs, uint16_t{0});
+      continue;
+    }
     const float* source = t.weight + static_cast<size_t>(first_feature + r) * inputs;
     for (int k = 0; k < padded_inputs; k += 16) {
-      const int left = present ? std::clamp(inputs - k, 0, 16) : 0;
-      const auto mask = static_cast<__mmask16>((1u << left) - 1);
-      const split_halves s = split(_mm512_maskz_loadu_ps(mask, source + k));
+      const auto mask = static_cast<__mmask16>((1u << std::clamp(inputs - k, 0, 16)) - 1);
+      const split_halves s = split(_mm512_maskz_loadu_ps(mask, source + std::min(k, inputs)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(h + k),
                          _mm512_cvtepi32_epi16(_mm512_srli_epi32(s.high, 16)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(l + k),
