@@ -146,14 +146,15 @@ void BM_dense(benchmark::State& state) {
   std::vector<std::byte> workspace;
   size_t next = 0;
   for (auto _ : state) {
-    const dense_target target{weights.data() + next * weight_count, bias.data(), features, out.data(), features};
-    apply_dense(in.data(), rows, inputs, {&target, 1}, workspace, kernel);
+    const dense_target target{weights.data() + next * weight_count, bias.data(), features, out.data(),
+                              features};
+    apply_dense({in.data(), rows, inputs}, {&target, 1}, workspace, kernel);
     benchmark::DoNotOptimize(out.data());
     next = (next + 1) % pool;
   }
-  state.counters["GFLOPS"] = benchmark::Counter(2.0 * rows * features * inputs,
-                                                benchmark::Counter::kIsIterationInvariantRate,
-                                                benchmark::Counter::kIs1000);
+  state.counters["GFLOPS"] =
+      benchmark::Counter(2.0 * rows * features * inputs, benchmark::Counter::kIsIterationInvariantRate,
+                         benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_dense)
     ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1}})

@@ -123,7 +123,11 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     int first_row, length, head;
   };
   std::vector<attention_task> attention_tasks;
+  // Per core: one head's scores [length x length], its values transposed
+  // [head_size x length], and dense workspace.
   std::vector<float> attention_scores(core_count() * static_cast<size_t>(longest) * longest);
+  std::vector<float> values_by_column(core_count() * static_cast<size_t>(head_size) * longest);
+  std::vector<std::vector<std::byte>> attention_workspaces(core_count());
   for (int first = 0; const auto& sequence : sequences) {
     for (int h = 0; h < heads; ++h) attention_tasks.push_back({first, static_cast<int>(sequence.size()), h});
     first += static_cast<int>(sequence.size());
@@ -146,7 +150,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
 
   std::vector<std::byte> workspace;
   const auto linear = [&](const float* in, int inputs, const dense_target& target) {
-    apply_dense(in, rows, inputs, {&target, 1}, workspace, model.kernel);
+    apply_dense({in, rows, inputs}, {&target, 1}, workspace, model.kernel);
   };
   const float scale = 1.0f / std::sqrt(static_cast<float>(head_size));
   const int qkv_width = 3 * hidden;
@@ -155,24 +159,33 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
         {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width},
         {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width},
         {w.value_weight, w.value_bias, hidden, qkv.data() + static_cast<size_t>(2) * hidden, qkv_width}};
-    apply_dense(x.data(), rows, hidden, query_key_value, workspace, model.kernel);
+    apply_dense({x.data(), rows, hidden}, query_key_value, workspace, model.kernel);
     {
-      // One task per sequence and head, spread over the cores.
+      // One task per sequence and head, spread over the cores, each on one thread.
       const single_threaded_blas blas;
       parallel_ranges(attention_tasks.size(), 1, [&](size_t part, size_t begin, size_t end) {
         float* scores = attention_scores.data() + part * static_cast<size_t>(longest) * longest;
+        float* values = values_by_column.data() + part * static_cast<size_t>(head_size) * longest;
+        std::vector<std::byte>& own_workspace = attention_workspaces[part];
         for (size_t t = begin; t < end; ++t) {
           const auto [first, n, h] = attention_tasks[t];
-          const float* q =
+          const float* query =
               qkv.data() + static_cast<size_t>(first) * qkv_width + static_cast<size_t>(h) * head_size;
-          cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, head_size, scale, q, qkv_width,
-                      q + hidden, qkv_width, 0.0f, scores, n);
-          softmax_rows(scores, n, n);
-          cblas_sgemm(
-              CblasRowMajor, CblasNoTrans, CblasNoTrans, n, head_size, n, 1.0f, scores, n,
-              q + static_cast<size_t>(2) * hidden, qkv_width, 0.0f,
+          const float* key = query + hidden;
+          const float* value = query + static_cast<size_t>(2) * hidden;
+          // scores = softmax(scale * query key^T)
+          const dense_target keys{key, nullptr, n, scores, n, qkv_width};
+          apply_dense({query, n, head_size, qkv_width}, {&keys, 1}, own_workspace, model.kernel, 1);
+          softmax_rows(scores, n, n, scale);
+          // attended = scores value, with value's columns as the layer's weight rows
+          for (int j = 0; j < n; ++j)
+            for (int d = 0; d < head_size; ++d)
+              values[static_cast<size_t>(d) * n + j] = value[static_cast<size_t>(j) * qkv_width + d];
+          const dense_target mix{
+              values, nullptr, head_size,
               attended.data() + static_cast<size_t>(first) * hidden + static_cast<size_t>(h) * head_size,
-              hidden);
+              hidden};
+          apply_dense({scores, n, n}, {&mix, 1}, own_workspace, model.kernel, 1);
         }
       });
     }

@@ -27,11 +27,17 @@ namespace orvessa::ner {
 
 namespace {
 
-void apply_blas(const float* in, int rows, int inputs, std::span<const dense_target> targets) {
+int row_stride(int stride, int inputs) {
+  return stride > 0 ? stride : inputs;
+}
+
+void apply_blas(const dense_input& in, std::span<const dense_target> targets) {
   for (const dense_target& t : targets) {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, t.features, inputs, 1.0f, in, inputs, t.weight,
-                inputs, 0.0f, t.out, t.ldc);
-    for (int r = 0; r < rows; ++r) {
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, in.rows, t.features, in.inputs, 1.0f, in.data,
+                row_stride(in.stride, in.inputs), t.weight, row_stride(t.weight_stride, in.inputs), 0.0f,
+                t.out, t.ldc);
+    if (!t.bias) continue;
+    for (int r = 0; r < in.rows; ++r) {
       float* row = t.out + static_cast<size_t>(r) * t.ldc;
       for (int f = 0; f < t.features; ++f) row[f] += t.bias[f];
     }
@@ -111,15 +117,16 @@ ORVESSA_AMX inline split_thirds split_three(__m512 x) {
 // 16 lanes of (row's input 2p, row's input 2p+1), [row block][pair][row], once for each
 // of the three parts (`high`, `middle`, `low`). Inputs past `inputs` and rows past
 // `rows` are zero.
-ORVESSA_AMX void pack_inputs(const float* in, int rows, int inputs, int padded_inputs, uint32_t* high,
-                             uint32_t* middle, uint32_t* low, int first_block, int end_block) {
+ORVESSA_AMX void pack_inputs(const dense_input& in, int padded_inputs, uint32_t* high, uint32_t* middle,
+                             uint32_t* low, int first_block, int end_block) {
+  const int rows = in.rows, inputs = in.inputs, stride = row_stride(in.stride, in.inputs);
   const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i offsets = _mm512_mullo_epi32(lane, _mm512_set1_epi32(inputs));
+  const __m512i offsets = _mm512_mullo_epi32(lane, _mm512_set1_epi32(stride));
   const size_t pairs = static_cast<size_t>(padded_inputs) / 2;
   for (int b = first_block; b < end_block; ++b) {
     const int first_row = b * 16;
     const auto mask = static_cast<__mmask16>((1u << std::clamp(rows - first_row, 0, 16)) - 1);
-    const float* source = in + static_cast<size_t>(std::min(first_row, rows - 1)) * inputs;
+    const float* source = in.data + static_cast<size_t>(std::min(first_row, rows - 1)) * stride;
     const auto gather = [&](int k) ORVESSA_AMX {
       return k < inputs ? _mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask, offsets, source + k, 4)
                         : _mm512_setzero_ps();
@@ -148,7 +155,8 @@ ORVESSA_AMX void split_weights(const dense_target& t, int inputs, int padded_inp
       std::fill_n(l, padded_inputs, uint16_t{0});
       continue;
     }
-    const float* source = t.weight + static_cast<size_t>(first_feature + r) * inputs;
+    const float* source =
+        t.weight + static_cast<size_t>(first_feature + r) * row_stride(t.weight_stride, inputs);
     for (int k = 0; k < padded_inputs; k += 16) {
       const auto mask = static_cast<__mmask16>((1u << std::clamp(inputs - k, 0, 16)) - 1);
       const split_halves s = split(_mm512_maskz_loadu_ps(mask, source + std::min(k, inputs)));
@@ -224,7 +232,7 @@ ORVESSA_AMX void multiply_block(const uint16_t* weight_high, const uint16_t* wei
   _tile_stored(3, results + size_t{16} * block_size + 16, 128);
 }
 
-// out[r][f] = results[f][r] + bias[f] for the block's valid rows and features: each
+// out[r][f] = results[f][r] + bias[f] (if any) for the block's valid rows and features: each
 // output row is a column of the block, gathered 16 features at a time.
 ORVESSA_AMX void store_block(const float* results, const float* bias, int row_count, int feature_count,
                              float* out, int ldc) {
@@ -232,7 +240,8 @@ ORVESSA_AMX void store_block(const float* results, const float* bias, int row_co
       _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi32(block_size));
   for (int half = 0; half * 16 < feature_count; ++half) {
     const auto lanes = static_cast<__mmask16>((1u << std::min(16, feature_count - half * 16)) - 1);
-    const __m512 bias_part = _mm512_maskz_loadu_ps(lanes, bias + static_cast<ptrdiff_t>(half) * 16);
+    const __m512 bias_part =
+        bias ? _mm512_maskz_loadu_ps(lanes, bias + static_cast<ptrdiff_t>(half) * 16) : _mm512_setzero_ps();
     const float* part = results + static_cast<size_t>(half) * 16 * block_size;
     for (int r = 0; r < row_count; ++r) {
       const __m512 values = _mm512_i32gather_ps(column, part + r, 4);
@@ -260,8 +269,9 @@ T* aligned_part(std::byte*& cursor, size_t count) {
   return start;
 }
 
-void apply_amx(const float* in, int rows, int inputs, std::span<const dense_target> targets,
-               std::vector<std::byte>& workspace) {
+void apply_amx(const dense_input& in, std::span<const dense_target> targets,
+               std::vector<std::byte>& workspace, size_t threads) {
+  const int rows = in.rows, inputs = in.inputs;
   const int padded_inputs = (inputs + chunk - 1) / chunk * chunk;
   const int row_blocks = (rows + block_size - 1) / block_size;
   const size_t packed_words = static_cast<size_t>(row_blocks) * block_size * padded_inputs / 2;
@@ -278,7 +288,7 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
     flops += 2.0 * rows * inputs * t.features;
   }
   // Starting a thread costs tens of microseconds: small products stay on this one.
-  const size_t parts = flops < 4e6 ? 1 : std::min(core_count(), blocks.size());
+  const size_t parts = flops < 4e6 ? 1 : std::min(threads > 0 ? threads : core_count(), blocks.size());
 
   const size_t needed = 64 + 3 * packed_words * 4 + parts * (2 * weight_halves * 2 + 128);
   if (workspace.size() < needed) workspace.resize(needed);
@@ -299,7 +309,7 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
   const int packed_blocks = row_blocks * 2;  // of 16 rows
   std::barrier packed_by_all(static_cast<std::ptrdiff_t>(parts));
   run_parts(parts, [&](size_t part) {
-    pack_inputs(in, rows, inputs, padded_inputs, rows_high, rows_middle, rows_low,
+    pack_inputs(in, padded_inputs, rows_high, rows_middle, rows_low,
                 static_cast<int>(packed_blocks * part / parts),
                 static_cast<int>(packed_blocks * (part + 1) / parts));
     packed_by_all.arrive_and_wait();
@@ -314,7 +324,7 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
       const int feature_count = std::min(block_size, t.features - first_feature);
       split_weights(t, inputs, padded_inputs, first_feature, own.weight_high, own.weight_low);
       std::span<const float> next_weights;
-      if (b + 1 < end) {
+      if (b + 1 < end && row_stride(blocks[b + 1].target->weight_stride, inputs) == inputs) {
         const feature_block& next = blocks[b + 1];
         const int count = std::min(block_size, next.target->features - next.first_feature);
         next_weights = {next.target->weight + static_cast<size_t>(next.first_feature) * inputs,
@@ -327,7 +337,8 @@ void apply_amx(const float* in, int rows, int inputs, std::span<const dense_targ
                        rows_middle + rb * row_block_words, rows_low + rb * row_block_words, padded_inputs,
                        results, next_weights.subspan(prefetch_first, prefetch_end - prefetch_first));
         const int first_row = rb * block_size;
-        store_block(results, t.bias + first_feature, std::min(block_size, rows - first_row), feature_count,
+        store_block(results, t.bias ? t.bias + first_feature : nullptr,
+                    std::min(block_size, rows - first_row), feature_count,
                     t.out + static_cast<size_t>(first_row) * t.ldc + first_feature, t.ldc);
       }
     }
@@ -346,13 +357,13 @@ dense_kernel best_dense_kernel() {
   return dense_kernel::blas;
 }
 
-void apply_dense(const float* in, int rows, int inputs, std::span<const dense_target> targets,
-                 std::vector<std::byte>& workspace, dense_kernel kernel) {
-  if (rows <= 0 || targets.empty()) return;
+void apply_dense(const dense_input& in, std::span<const dense_target> targets,
+                 std::vector<std::byte>& workspace, dense_kernel kernel, size_t threads) {
+  if (in.rows <= 0 || targets.empty()) return;
 #ifdef ORVESSA_X86_KERNELS
-  if (kernel == dense_kernel::amx && inputs > 0) return apply_amx(in, rows, inputs, targets, workspace);
+  if (kernel == dense_kernel::amx && in.inputs > 0) return apply_amx(in, targets, workspace, threads);
 #endif
-  apply_blas(in, rows, inputs, targets);
+  apply_blas(in, targets);
 }
 
 }  // namespace orvessa::ner

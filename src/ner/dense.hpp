@@ -6,15 +6,26 @@
 
 namespace orvessa::ner {
 
-// One dense layer applied to a matrix of rows: out[r] = in[r] * weight^T + bias, with
-// weight [features x inputs] as torch.nn.Linear keeps it and out a row-major matrix of
-// row stride ldc (so it may be a column block of a wider matrix).
+// The rows a dense layer reads: `rows` rows of `inputs` values, row r at data + r * stride
+// (stride 0: `inputs`, rows side by side).
+struct dense_input {
+  const float* data;
+  int rows;
+  int inputs;
+  int stride = 0;
+};
+
+// One dense layer: out[r] = in[r] * weight^T + bias, with weight [features x inputs] as
+// torch.nn.Linear keeps it (row f at weight + f * weight_stride; 0: `inputs`), bias
+// optional (nullptr: none), and out a row-major matrix of row stride ldc (so it may be a
+// column block of a wider matrix).
 struct dense_target {
   const float* weight;
   const float* bias;
   int features;
   float* out;
   int ldc;
+  int weight_stride = 0;
 };
 
 enum class dense_kernel {
@@ -32,10 +43,10 @@ enum class dense_kernel {
 // kernel once for permission to use the AMX tile registers.
 dense_kernel best_dense_kernel();
 
-// Applies every target to the same input rows [rows x inputs], spread over the cores.
-// `workspace` is scratch memory kept by the caller so that repeated calls do not
-// allocate.
-void apply_dense(const float* in, int rows, int inputs, std::span<const dense_target> targets,
-                 std::vector<std::byte>& workspace, dense_kernel kernel);
+// Applies every target to the same input rows, spread over at most `threads` threads
+// (0: one per core; OpenBLAS keeps its own threading). `workspace` is scratch memory
+// kept by the caller so that repeated calls do not allocate.
+void apply_dense(const dense_input& in, std::span<const dense_target> targets,
+                 std::vector<std::byte>& workspace, dense_kernel kernel, size_t threads = 0);
 
 }  // namespace orvessa::ner

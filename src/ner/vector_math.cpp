@@ -22,10 +22,10 @@ namespace {
 
 constexpr float inverse_sqrt2 = std::numbers::sqrt2_v<float> / 2;
 
-void softmax_rows_portable(float* x, int rows, int width) {
+void softmax_rows_portable(float* x, int rows, int width, float scale) {
   for (int r = 0; r < rows; ++r) {
     Eigen::Map<Eigen::ArrayXf> row(x + static_cast<size_t>(r) * width, width);
-    row = (row - row.maxCoeff()).exp();
+    row = ((row - row.maxCoeff()) * scale).exp();
     row /= row.sum();
   }
 }
@@ -91,24 +91,25 @@ ORVESSA_AVX512 inline __mmask16 lanes_from(int first, int end) {
   return static_cast<__mmask16>((1u << std::min(16, end - first)) - 1);
 }
 
-ORVESSA_AVX512 void softmax_rows_avx512(float* x, int rows, int width) {
+ORVESSA_AVX512 void softmax_rows_avx512(float* x, int rows, int width, float scale) {
   for (int r = 0; r < rows; ++r) {
     float* row = x + static_cast<size_t>(r) * width;
     __m512 largest = _mm512_set1_ps(-INFINITY);
     for (int i = 0; i < width; i += 16)
       largest = _mm512_max_ps(largest, _mm512_mask_loadu_ps(largest, lanes_from(i, width), row + i));
-    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(largest));
+    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(largest)), factor = _mm512_set1_ps(scale);
     __m512 sum = _mm512_setzero_ps();
     for (int i = 0; i < width; i += 16) {
       const __mmask16 lanes = lanes_from(i, width);
-      const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, row + i), shift));
+      const __m512 e =
+          exp16(_mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, row + i), shift), factor));
       _mm512_mask_storeu_ps(row + i, lanes, e);
       sum = _mm512_mask_add_ps(sum, lanes, sum, e);
     }
-    const __m512 scale = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(sum));
+    const __m512 normalise = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(sum));
     for (int i = 0; i < width; i += 16) {
       const __mmask16 lanes = lanes_from(i, width);
-      _mm512_mask_storeu_ps(row + i, lanes, _mm512_mul_ps(_mm512_maskz_loadu_ps(lanes, row + i), scale));
+      _mm512_mask_storeu_ps(row + i, lanes, _mm512_mul_ps(_mm512_maskz_loadu_ps(lanes, row + i), normalise));
     }
   }
 }
@@ -127,11 +128,11 @@ ORVESSA_AVX512 void gelu_avx512(float* x, size_t count) {
 
 }  // namespace
 
-void softmax_rows(float* x, int rows, int width, bool use_avx512) {
+void softmax_rows(float* x, int rows, int width, float scale, bool use_avx512) {
 #ifdef ORVESSA_X86_KERNELS
-  if (use_avx512) return softmax_rows_avx512(x, rows, width);
+  if (use_avx512) return softmax_rows_avx512(x, rows, width, scale);
 #endif
-  softmax_rows_portable(x, rows, width);
+  softmax_rows_portable(x, rows, width, scale);
 }
 
 void activate(float* x, size_t count, activation kind, bool use_avx512) {

@@ -7,8 +7,9 @@
 
 namespace orvessa::ner {
 
-// Each row of a row-major matrix becomes its softmax, in place.
-void softmax_rows(float* x, int rows, int width, bool use_avx512 = processor_has_avx512());
+// Each row of a row-major matrix becomes the softmax of the row times `scale` (> 0), in
+// place.
+void softmax_rows(float* x, int rows, int width, float scale, bool use_avx512 = processor_has_avx512());
 
 // The activation function applied to every value, in place, spread over the cores.
 void activate(float* x, size_t count, activation kind, bool use_avx512 = processor_has_avx512());

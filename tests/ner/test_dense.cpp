@@ -24,27 +24,35 @@ std::vector<float> random_values(size_t count, std::mt19937& random, float scale
 
 // Every output against a double-precision sum, within a bound relative to the sum of the
 // terms' magnitudes: single precision for OpenBLAS, 2^-16 for the split bfloat16 products.
+// Rows and weight rows may lie further apart than their length (attention reads one
+// head's columns of a wider matrix), and the bias may be absent.
 TEST(Dense, MatchesDoublePrecisionForEveryShape) {
   struct shape {
-    int rows, inputs, features;
+    int rows, inputs, features, row_gap, weight_gap;
+    bool bias;
   };
-  const shape shapes[] = {{1, 1, 1},    {1, 32, 32},  {15, 31, 7},   {16, 33, 33}, {17, 64, 70},
-                          {33, 100, 1}, {64, 96, 64}, {130, 70, 45}, {47, 768, 40}};
+  const shape shapes[] = {{1, 1, 1, 0, 0, true},         {1, 32, 32, 0, 0, true},   {15, 31, 7, 0, 0, true},
+                          {16, 33, 33, 0, 0, true},      {17, 64, 70, 0, 0, true},  {33, 100, 1, 0, 0, true},
+                          {64, 96, 64, 0, 0, true},      {130, 70, 45, 0, 0, true}, {47, 768, 40, 0, 0, true},
+                          {40, 64, 40, 128, 128, false}, {70, 70, 64, 3, 0, false}, {9, 16, 33, 0, 5, true}};
   std::mt19937 random(7);
   for (const dense_kernel kernel : kernels_here()) {
     const double tolerance = kernel == dense_kernel::blas ? 1e-6 : 1.0 / 65536;
     for (const shape s : shapes) {
       SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << s.rows << " rows, "
-                                      << s.inputs << " inputs, " << s.features << " features");
-      const auto in = random_values(static_cast<size_t>(s.rows) * s.inputs, random, 2.0f);
-      const auto weight = random_values(static_cast<size_t>(s.features) * s.inputs, random, 0.1f);
+                                      << s.inputs << " inputs, " << s.features << " features, gaps "
+                                      << s.row_gap << "/" << s.weight_gap << ", bias " << s.bias);
+      const int in_stride = s.inputs + s.row_gap, weight_stride = s.inputs + s.weight_gap;
+      const auto in = random_values(static_cast<size_t>(s.rows) * in_stride, random, 2.0f);
+      const auto weight = random_values(static_cast<size_t>(s.features) * weight_stride, random, 0.1f);
       const auto bias = random_values(s.features, random, 1.0f);
       // The output is a column block of a wider matrix: the columns around it stay as they were.
       const int ldc = s.features + 5;
       std::vector<float> out(static_cast<size_t>(s.rows) * ldc, 42.0f);
       std::vector<std::byte> workspace;
-      const dense_target target{weight.data(), bias.data(), s.features, out.data() + 2, ldc};
-      apply_dense(in.data(), s.rows, s.inputs, {&target, 1}, workspace, kernel);
+      const dense_target target{weight.data(), s.bias ? bias.data() : nullptr,  s.features, out.data() + 2,
+                                ldc,           s.weight_gap ? weight_stride : 0};
+      apply_dense({in.data(), s.rows, s.inputs, s.row_gap ? in_stride : 0}, {&target, 1}, workspace, kernel);
       for (int r = 0; r < s.rows; ++r) {
         for (int c = 0; c < ldc; ++c) {
           const float got = out[static_cast<size_t>(r) * ldc + c];
@@ -53,10 +61,10 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
             ASSERT_EQ(got, 42.0f) << "row " << r << " column " << c;
             continue;
           }
-          double sum = bias[f], magnitude = std::abs(bias[f]);
+          double sum = s.bias ? bias[f] : 0.0, magnitude = std::abs(sum);
           for (int k = 0; k < s.inputs; ++k) {
-            const double term = static_cast<double>(in[static_cast<size_t>(r) * s.inputs + k]) *
-                                weight[static_cast<size_t>(f) * s.inputs + k];
+            const double term = static_cast<double>(in[static_cast<size_t>(r) * in_stride + k]) *
+                                weight[static_cast<size_t>(f) * weight_stride + k];
             sum += term;
             magnitude += std::abs(term);
           }
@@ -67,34 +75,35 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
   }
 }
 
-// Several layers on the same input in one call give what separate calls give, and a row's
-// result does not depend on the other rows of the batch.
-TEST(Dense, TargetsAndRowsAreIndependent) {
+// Several layers on the same input in one call give what separate calls give, on any
+// number of threads, and a row's result does not depend on the other rows of the batch.
+TEST(Dense, TargetsThreadsAndRowsAreIndependent) {
   std::mt19937 random(11);
-  const int inputs = 48, rows = 40;
+  const int inputs = 48, rows = 200;
   const auto in = random_values(static_cast<size_t>(rows) * inputs, random, 1.0f);
   const auto w1 = random_values(size_t{20} * inputs, random, 0.2f),
-             w2 = random_values(size_t{36} * inputs, random, 0.2f);
-  const auto b1 = random_values(20, random, 1.0f), b2 = random_values(36, random, 1.0f);
+             w2 = random_values(size_t{100} * inputs, random, 0.2f);
+  const auto b1 = random_values(20, random, 1.0f), b2 = random_values(100, random, 1.0f);
   for (const dense_kernel kernel : kernels_here()) {
+    SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel));
     std::vector<std::byte> workspace;
-    std::vector<float> together(static_cast<size_t>(rows) * 56), first(static_cast<size_t>(rows) * 20),
-        second(static_cast<size_t>(rows) * 36), last_row(36);
-    const dense_target both[] = {{w1.data(), b1.data(), 20, together.data(), 56},
-                                 {w2.data(), b2.data(), 36, together.data() + 20, 56}};
-    apply_dense(in.data(), rows, inputs, both, workspace, kernel);
+    std::vector<float> together(static_cast<size_t>(rows) * 120), first(static_cast<size_t>(rows) * 20),
+        second(static_cast<size_t>(rows) * 100), last_row(100);
+    const dense_target both[] = {{w1.data(), b1.data(), 20, together.data(), 120},
+                                 {w2.data(), b2.data(), 100, together.data() + 20, 120}};
+    apply_dense({in.data(), rows, inputs}, both, workspace, kernel);
     const dense_target one = {w1.data(), b1.data(), 20, first.data(), 20};
-    const dense_target two = {w2.data(), b2.data(), 36, second.data(), 36};
-    apply_dense(in.data(), rows, inputs, {&one, 1}, workspace, kernel);
-    apply_dense(in.data(), rows, inputs, {&two, 1}, workspace, kernel);
-    const dense_target alone = {w2.data(), b2.data(), 36, last_row.data(), 36};
-    apply_dense(in.data() + static_cast<size_t>(rows - 1) * inputs, 1, inputs, {&alone, 1}, workspace,
+    const dense_target two = {w2.data(), b2.data(), 100, second.data(), 100};
+    apply_dense({in.data(), rows, inputs}, {&one, 1}, workspace, kernel, 1);
+    apply_dense({in.data(), rows, inputs}, {&two, 1}, workspace, kernel, 1);
+    const dense_target alone = {w2.data(), b2.data(), 100, last_row.data(), 100};
+    apply_dense({in.data() + static_cast<size_t>(rows - 1) * inputs, 1, inputs}, {&alone, 1}, workspace,
                 kernel);
     for (int r = 0; r < rows; ++r) {
-      for (int f = 0; f < 20; ++f) ASSERT_NEAR(together[r * 56 + f], first[r * 20 + f], 1e-6);
-      for (int f = 0; f < 36; ++f) ASSERT_NEAR(together[r * 56 + 20 + f], second[r * 36 + f], 1e-6);
+      for (int f = 0; f < 20; ++f) ASSERT_NEAR(together[r * 120 + f], first[r * 20 + f], 1e-6);
+      for (int f = 0; f < 100; ++f) ASSERT_NEAR(together[r * 120 + 20 + f], second[r * 100 + f], 1e-6);
     }
-    for (int f = 0; f < 36; ++f) ASSERT_NEAR(last_row[f], second[(rows - 1) * 36 + f], 1e-6) << f;
+    for (int f = 0; f < 100; ++f) ASSERT_NEAR(last_row[f], second[(rows - 1) * 100 + f], 1e-6) << f;
   }
 }
 

@@ -48,14 +48,18 @@ void expect_logits_match(const bert_model& model, const nlohmann::json& golden) 
           << "token " << r << " class " << c;
 }
 
-TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtype) {
+// With every dense kernel this processor runs (OpenBLAS everywhere, AMX where present).
+TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtypeAndKernel) {
   const nlohmann::json goldens = model_goldens();
   ASSERT_FALSE(goldens["short"].empty());
   for (const char* file :
        {"tiny-model/model.safetensors", "tiny-model-f16.safetensors", "tiny-model-bf16.safetensors"}) {
-    SCOPED_TRACE(file);
-    const bert_model model = load_bert_model(fixtures / file, tiny_engine().model.config);
-    for (const auto& golden : goldens["short"]) expect_logits_match(model, golden);
+    bert_model model = load_bert_model(fixtures / file, tiny_engine().model.config);
+    for (const dense_kernel kernel : {dense_kernel::blas, best_dense_kernel()}) {
+      SCOPED_TRACE(testing::Message() << file << ", kernel " << static_cast<int>(kernel));
+      model.kernel = kernel;
+      for (const auto& golden : goldens["short"]) expect_logits_match(model, golden);
+    }
   }
 }
 

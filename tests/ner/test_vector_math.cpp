@@ -16,12 +16,14 @@ std::vector<bool> paths_here() {
 }
 
 // Rows of every width around the vector length, with a huge spread of values (so that
-// most terms underflow), equal values, and a single value.
+// most terms underflow), equal values, and a single value; odd widths scaled as
+// attention scales its scores.
 TEST(VectorMath, SoftmaxMatchesDoublePrecision) {
   std::mt19937 random(3);
   for (const bool avx512 : paths_here()) {
     for (const int width : {1, 2, 15, 16, 17, 33, 510}) {
       for (const float spread : {0.0f, 1.0f, 30.0f, 200.0f}) {
+        const float scale = width % 2 ? 0.125f : 1.0f;
         SCOPED_TRACE(testing::Message()
                      << "avx512 " << avx512 << ", width " << width << ", spread " << spread);
         std::uniform_real_distribution<float> value(-spread, spread);
@@ -29,14 +31,14 @@ TEST(VectorMath, SoftmaxMatchesDoublePrecision) {
         std::vector<float> x(static_cast<size_t>(rows) * width);
         for (float& v : x) v = value(random);
         const std::vector<float> original = x;
-        softmax_rows(x.data(), rows, width, avx512);
+        softmax_rows(x.data(), rows, width, scale, avx512);
         for (int r = 0; r < rows; ++r) {
           const float* in = original.data() + static_cast<size_t>(r) * width;
           double largest = in[0], sum = 0;
           for (int i = 0; i < width; ++i) largest = std::max<double>(largest, in[i]);
-          for (int i = 0; i < width; ++i) sum += std::exp(in[i] - largest);
+          for (int i = 0; i < width; ++i) sum += std::exp(scale * (in[i] - largest));
           for (int i = 0; i < width; ++i) {
-            const double expected = std::exp(in[i] - largest) / sum;
+            const double expected = std::exp(scale * (in[i] - largest)) / sum;
             // Rounding the shifted argument costs its size times single precision's epsilon.
             const double tolerance = 4e-7 * (1 + std::abs(in[i] - largest)) * expected;
             ASSERT_NEAR(x[static_cast<size_t>(r) * width + i], expected, tolerance + 1e-30) << r << "," << i;
