@@ -275,7 +275,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   const int padded_inputs = (inputs + chunk - 1) / chunk * chunk;
   const int row_blocks = (rows + block_size - 1) / block_size;
   const size_t packed_words = static_cast<size_t>(row_blocks) * block_size * padded_inputs / 2;
-  const size_t weight_halves = static_cast<size_t>(block_size) * padded_inputs;
+  const size_t weight_part_size = static_cast<size_t>(block_size) * padded_inputs;
 
   struct feature_block {
     const dense_target* target;
@@ -290,7 +290,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   // Starting a thread costs tens of microseconds: small products stay on this one.
   const size_t parts = flops < 4e6 ? 1 : std::min(threads > 0 ? threads : core_count(), blocks.size());
 
-  const size_t needed = 64 + 3 * packed_words * 4 + parts * (2 * weight_halves * 2 + 128);
+  const size_t needed = 64 + 3 * packed_words * 4 + parts * (2 * weight_part_size * 2 + 128);
   if (workspace.size() < needed) workspace.resize(needed);
   std::byte* cursor = workspace.data();
   cursor += (64 - reinterpret_cast<uintptr_t>(cursor) % 64) % 64;
@@ -302,8 +302,8 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   };
   std::vector<part_buffers> buffers(parts);
   for (part_buffers& b : buffers) {
-    b.weight_high = aligned_part<uint16_t>(cursor, weight_halves);
-    b.weight_low = aligned_part<uint16_t>(cursor, weight_halves);
+    b.weight_high = aligned_part<uint16_t>(cursor, weight_part_size);
+    b.weight_low = aligned_part<uint16_t>(cursor, weight_part_size);
   }
 
   const int packed_blocks = row_blocks * 2;  // of 16 rows
@@ -323,6 +323,8 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
       const int first_feature = blocks[b].first_feature;
       const int feature_count = std::min(block_size, t.features - first_feature);
       split_weights(t, inputs, padded_inputs, first_feature, own.weight_high, own.weight_low);
+      // The next block's weights, fetched ahead while this one multiplies, when its rows
+      // lie side by side (the dense layers' weights; not attention's keys and values).
       std::span<const float> next_weights;
       if (b + 1 < end && row_stride(blocks[b + 1].target->weight_stride, inputs) == inputs) {
         const feature_block& next = blocks[b + 1];
