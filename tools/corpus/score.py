@@ -77,10 +77,23 @@ def value_key(value):
     return "".join(c for c in fold_text(value) if not c.isspace())
 
 
+def suffix_end(text, spaced, end):
+    """End of an apostrophe suffix written onto a value ("Yılmaz'a"): the suffix belongs
+    to the value's occurrence, so that masking it with the name is not over-masking."""
+    if end < len(text) and text[end] in "'’" and not spaced[end]:
+        after = end + 1
+        while after < len(text) and text[after].isalpha() and not spaced[after]:
+            after += 1
+        if after > end + 1:
+            return after
+    return end
+
+
 def find_values(folded, values):
     """Occurrences of each value in the folded text, whitespace-insensitive and on word
     boundaries; longest values first, and a shorter value inside a longer one's occurrence
-    is not counted again. Returns ({value index: count}, [(start, end) in folded])."""
+    is not counted again. Returns ({value index: count}, [(start, end, value index, end
+    without the suffix)] in folded); end takes in an apostrophe suffix."""
     text, spaced, where = compact(folded)
     claimed = bytearray(len(text))
     counts = {i: 0 for i in range(len(values))}
@@ -96,7 +109,8 @@ def find_values(folded, values):
             if open_left and open_right and not any(claimed[start:end]):
                 claimed[start:end] = b"\x01" * (end - start)
                 counts[i] += 1
-                spans.append((where[start], where[end - 1] + 1))
+                spans.append((where[start], where[suffix_end(text, spaced, end) - 1] + 1, i,
+                              where[end - 1] + 1))
             start = text.find(key, start + 1)
     return counts, spans
 
@@ -121,14 +135,26 @@ def word_accuracy(expected, actual):
     return 100.0 * matcher.ratio()
 
 
+def rows_kept(rows, text):
+    """Percentage of the table rows whose words stand together, in order, on one line."""
+    if not rows:
+        return None
+    lines = ["\x01" + "\x01".join(reader_words(line)) + "\x01" for line in text.splitlines()]
+    kept = 0
+    for row in rows:
+        wanted = "\x01" + "\x01".join(reader_words(row)) + "\x01"
+        kept += any(wanted in line for line in lines)
+    return 100.0 * kept / len(rows)
+
+
 # ---- running the programs -----------------------------------------------------------
 
 def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
-def pdftotext(pdf):
-    result = run(["pdftotext", "-enc", "UTF-8", str(pdf), "-"])
+def pdftotext(pdf, *options):
+    result = run(["pdftotext", *options, "-enc", "UTF-8", str(pdf), "-"])
     if result.returncode != 0:
         raise RuntimeError(f"pdftotext {pdf}: {result.stderr.strip()}")
     return result.stdout
@@ -155,24 +181,36 @@ def mask(orvessa, pdf, folder):
 
 # ---- scoring one document -----------------------------------------------------------
 
-def over_masking(source_folded, value_spans, masked_folded):
-    """(other words, other words replaced by a mask code): aligns the source's words with
-    the masked text's words; a source word outside every value counts as over-masked when
-    its aligned stretch of the masked text holds a mask code (or, when it was dropped, a
-    mask code stands right beside the gap)."""
+def align_words(source_folded, value_spans, values, masked_folded):
+    """Aligns the source's words with the masked text's words (difflib). Returns
+    (other words, the other words replaced by a mask code, person-name occurrences with a
+    word still readable). A source word outside every value counts as over-masked when its
+    aligned stretch of the masked text holds a mask code (or, when it was dropped, a mask
+    code stands right beside the gap). A person-name occurrence counts as partly readable
+    when one of its words of two letters or more is aligned unchanged."""
     source = mask_words(source_folded)
     output = [w for w, _, _ in mask_words(masked_folded)]
-    in_value = [any(s < e2 and s2 < e for s2, e2 in value_spans) for _, s, e in source]
+    in_value = [any(s < e2 and s2 < e for s2, e2, _, _ in value_spans) for _, s, e in source]
     others = sum(1 for v in in_value if not v)
     matcher = difflib.SequenceMatcher(None, [w for w, _, _ in source], output, autojunk=False)
-    masked = 0
+    masked = []
+    readable = [False] * len(source)
     for tag, i1, i2, j1, j2 in matcher.get_opcodes():
-        if tag == "equal" or tag == "insert":
+        if tag == "equal":
+            readable[i1:i2] = [True] * (i2 - i1)
+            continue
+        if tag == "insert":
             continue
         near = output[max(j1 - 1, 0):j2 + 1] if tag == "delete" else output[j1:j2]
         if MASK_TOKEN in near:
-            masked += sum(1 for i in range(i1, i2) if not in_value[i])
-    return others, masked
+            masked += [source[i][0] for i in range(i1, i2) if not in_value[i]]
+    partly_readable = 0
+    for start, _, index, core_end in value_spans:
+        if values[index]["category"] != "KISI":
+            continue
+        partly_readable += any(readable[i] and len(w) >= 2 and w.isalpha()
+                               for i, (w, s, e) in enumerate(source) if start <= s and e <= core_end)
+    return others, masked, partly_readable
 
 
 def score_document(name, corpus, orvessa, inspect):
@@ -182,10 +220,15 @@ def score_document(name, corpus, orvessa, inspect):
     values = truth["values"]
     result = {"producer": truth.get("producer", ""), "words": len(reader_words(source))}
 
-    result["extraction"] = {
-        "ours": round(word_accuracy(source, inspect_extract(inspect, pdf)), 2),
-        "pdftotext": round(word_accuracy(source, pdftotext(pdf)), 2),
-    }
+    texts = {"ours": inspect_extract(inspect, pdf), "pdftotext": pdftotext(pdf),
+             "pdftotext_layout": pdftotext(pdf, "-layout")}
+    rows = truth.get("table_rows", [])
+    result["extraction"] = {reader: round(word_accuracy(source, text), 2)
+                            for reader, text in texts.items()}
+    result["extraction"]["table_rows"] = len(rows)
+    for reader, text in texts.items():
+        kept = rows_kept(rows, text)
+        result["extraction"]["rows_kept_" + reader] = None if kept is None else round(kept, 2)
 
     source_folded = fold_text(source)
     source_counts, value_spans = find_values(source_folded, values)
@@ -216,9 +259,13 @@ def score_document(name, corpus, orvessa, inspect):
                                   "leaked": leaked, "occurrences": source_counts[i]})
     result["leaks"] = leaks
     result["leaked_values"] = leaked_values
-    others, overmasked = over_masking(source_folded, value_spans, masked_folded) \
-        if masked is not None else (len(mask_words(source_folded)), 0)
-    result["over_masking"] = {"other_words": others, "masked": overmasked}
+    if masked is not None:
+        others, overmasked, partly = align_words(source_folded, value_spans, values, masked_folded)
+    else:
+        others, overmasked, partly = len(mask_words(source_folded)), [], 0
+    result["over_masking"] = {"other_words": others, "masked": len(overmasked),
+                              "masked_words": overmasked}
+    result["names_partly_readable"] = partly
     return result
 
 
@@ -230,8 +277,9 @@ def percent(part, whole):
 
 def totals(documents):
     leaks = {}
-    others = overmasked = 0
+    others = overmasked = partly = 0
     for doc in documents.values():
+        partly += doc["names_partly_readable"]
         for category, entry in doc["leaks"].items():
             total = leaks.setdefault(category, {"occurrences": 0, "leaked": 0})
             total["occurrences"] += entry["occurrences"]
@@ -244,23 +292,38 @@ def totals(documents):
         "leaks": {c: dict(e, percent=round(percent(e["leaked"], e["occurrences"]), 2))
                   for c, e in sorted(leaks.items(), key=lambda kv: CATEGORIES.index(kv[0]))},
         "leak_percent": round(percent(leaked, occurrences), 2),
+        "names_partly_readable_percent": round(
+            percent(partly, leaks.get("KISI", {}).get("occurrences", 0)), 2),
         "over_masking_percent": round(percent(overmasked, others), 2),
         "extraction_mean": {
             reader: round(sum(d["extraction"][reader] for d in documents.values())
-                          / max(len(documents), 1), 2) for reader in ("ours", "pdftotext")},
+                          / max(len(documents), 1), 2)
+            for reader in ("ours", "pdftotext", "pdftotext_layout")},
     }
 
 
+def optional(figure):
+    return "-" if figure is None else f"{figure:.1f}"
+
+
 def print_tables(documents, summary, details):
-    print(f"{'document':<12} {'words':>5} {'ours%':>6} {'pdftotext%':>10} {'exit':>4} "
-          f"{'out words':>9} {'leak%':>6} {'overmask%':>9}  producer")
+    print(f"{'':<12} {'':>5} {'word accuracy %':^20} {'table rows kept %':^24} {'mask':^14}")
+    print(f"{'document':<12} {'words':>5} {'ours':>6} {'ptt':>6} {'ptt-l':>6} {'rows':>4} "
+          f"{'ours':>6} {'ptt':>6} {'ptt-l':>6} {'exit':>4} {'words':>9} {'leak%':>6} "
+          f"{'name part%':>10} {'overmask%':>9}  producer")
     for name, doc in documents.items():
         occurrences = sum(e["occurrences"] for e in doc["leaks"].values())
         leaked = sum(e["leaked"] for e in doc["leaks"].values())
         om = doc["over_masking"]
-        print(f"{name:<12} {doc['words']:>5} {doc['extraction']['ours']:>6.1f} "
-              f"{doc['extraction']['pdftotext']:>10.1f} {doc['mask']['exit_code']:>4} "
-              f"{doc['mask']['output_words']:>9} {percent(leaked, occurrences):>6.1f} "
+        ex = doc["extraction"]
+        names = doc["leaks"].get("KISI", {}).get("occurrences", 0)
+        print(f"{name:<12} {doc['words']:>5} {ex['ours']:>6.1f} {ex['pdftotext']:>6.1f} "
+              f"{ex['pdftotext_layout']:>6.1f} {ex['table_rows']:>4} "
+              + " ".join(f"{optional(ex['rows_kept_' + r]):>6}"
+                         for r in ("ours", "pdftotext", "pdftotext_layout"))
+              + f" {doc['mask']['exit_code']:>4} {doc['mask']['output_words']:>9} "
+              f"{percent(leaked, occurrences):>6.1f} "
+              f"{percent(doc['names_partly_readable'], names):>10.1f} "
               f"{percent(om['masked'], om['other_words']):>9.1f}  {doc['producer']}")
     print()
     used = list(summary["leaks"])
@@ -274,14 +337,21 @@ def print_tables(documents, summary, details):
     print(f"{'leak %':<18} " + " ".join(f"{summary['leaks'][c]['percent']:>10.1f}" for c in used))
     print()
     print(f"all values leaked: {summary['leak_percent']:.1f}%   "
+          f"person names partly readable: {summary['names_partly_readable_percent']:.1f}%   "
           f"over-masking: {summary['over_masking_percent']:.1f}%   "
           f"mean extraction accuracy: ours {summary['extraction_mean']['ours']:.1f}%, "
-          f"pdftotext {summary['extraction_mean']['pdftotext']:.1f}%")
+          f"pdftotext {summary['extraction_mean']['pdftotext']:.1f}%, "
+          f"pdftotext -layout {summary['extraction_mean']['pdftotext_layout']:.1f}%")
     if details:
+        print("\nleaked values:")
         for name, doc in documents.items():
             for leak in doc["leaked_values"]:
                 print(f"  {name}: {leak['category']} {leak['value']!r} "
                       f"{leak['leaked']}/{leak['occurrences']}")
+        print("\nover-masked words (folded):")
+        for name, doc in documents.items():
+            if doc["over_masking"]["masked_words"]:
+                print(f"  {name}: " + " ".join(doc["over_masking"]["masked_words"]))
 
 
 def main():
