@@ -246,6 +246,7 @@ std::optional<std::size_t> match_phone(std::string_view text, std::size_t begin)
     }
   }
   std::string code;
+  std::size_t code_end = 0;  // where a bare code ends
   if (pos < text.size() && text[pos] == '(') {
     ++pos;
     if (!international && !trunk && pos < text.size() && text[pos] == '0') {
@@ -260,6 +261,7 @@ std::optional<std::size_t> match_phone(std::string_view text, std::size_t begin)
   } else {
     while (code.size() < 3 && digit_at_offset(text, pos)) code += text[pos++];
     if (code.size() != 3) return std::nullopt;
+    code_end = pos;
     skip_separator(false);
   }
   const bool has_prefix = international || trunk || parenthesised;
@@ -285,9 +287,9 @@ std::optional<std::size_t> match_phone(std::string_view text, std::size_t begin)
   if (digit_at_offset(text, pos)) return std::nullopt;  // the last group runs on
   const std::size_t end = pos;
   if (!clear_after(text, end)) return std::nullopt;
-  // Not followed by a separator and more digits ("0212 555 12 34 56").
+  // Not joined to more digits ("0212-555-12-34-56"); a space may part it from the next number.
   if (const auto [kind, length] = separator_at(text, end);
-      kind != separator::none && digit_at_offset(text, end + length))
+      kind == separator::dash && digit_at_offset(text, end + length))
     return std::nullopt;
 
   using shape = std::vector<std::size_t>;
@@ -302,10 +304,16 @@ std::optional<std::size_t> match_phone(std::string_view text, std::size_t begin)
   }
   if (!(sizes == shape{7} || sizes == shape{3, 4} || sizes == shape{3, 2, 2} || sizes == shape{3, 1, 3}))
     return std::nullopt;
-  if (mobile_operator_code(code)) return end;
+  // All digits in one run ("5321234567", "02125551234"): as often an order or account number.
+  const bool compact = subscriber_start == code_end && sizes.size() == 1;
+  if (mobile_operator_code(code)) {
+    // The mobile pattern of the detector takes the compact forms without a prefix.
+    if (compact && !has_prefix) return std::nullopt;
+    return end;
+  }
   const bool service = code == "850" || code == "800" || code == "900";
   if (!turkish_area_code(code) && !service) return std::nullopt;
-  if (!has_prefix && !phone_label_before(text, begin)) return std::nullopt;
+  if ((!has_prefix || (compact && !international)) && !phone_label_before(text, begin)) return std::nullopt;
   return end;
 }
 
