@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <unordered_set>
 
 #include "analysis/text.hpp"
@@ -35,6 +36,7 @@ bool digit_at_offset(std::string_view text, std::size_t pos) {
 // The code point that starts at byte `pos` (valid UTF-8), and its length.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {lead, 1};
   const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   return {decode_utf8(text.substr(pos, length)).front(), length};
 }
@@ -134,7 +136,7 @@ digit_groups read_digit_groups(std::string_view text, std::size_t begin, std::si
   return groups;
 }
 
-using group_shape = bool (*)(const std::vector<std::size_t>& sizes, separator kind);
+using group_shape = bool (*)(std::span<const std::size_t> sizes, separator kind);
 
 // The number of leading groups that hold exactly `count` digits in an accepted shape.
 std::optional<std::size_t> leading_groups(const digit_groups& groups, std::size_t count, group_shape shape) {
@@ -143,26 +145,28 @@ std::optional<std::size_t> leading_groups(const digit_groups& groups, std::size_
     total += groups.sizes[k - 1];
     if (total > count) return std::nullopt;
     if (total == count) {
-      const std::vector<std::size_t> sizes(groups.sizes.begin(),
-                                           groups.sizes.begin() + static_cast<std::ptrdiff_t>(k));
-      if (shape(sizes, k == 1 ? separator::none : groups.kind)) return k;
+      if (shape(std::span(groups.sizes).first(k), k == 1 ? separator::none : groups.kind)) return k;
       return std::nullopt;
     }
   }
   return std::nullopt;
 }
 
+bool sizes_are(std::span<const std::size_t> sizes, std::initializer_list<std::size_t> expected) {
+  return std::equal(sizes.begin(), sizes.end(), expected.begin(), expected.end());
+}
+
 // Identity and tax numbers: compact, or in groups of two to four digits.
-bool small_groups(const std::vector<std::size_t>& sizes, separator) {
+bool small_groups(std::span<const std::size_t> sizes, separator) {
   return sizes.size() == 1 ||
          std::all_of(sizes.begin(), sizes.end(), [](std::size_t s) { return s >= 2 && s <= 4; });
 }
 
 // Cards: compact, in fours (the last group shorter), or 4-6-5 and 4-6-4; spaces or hyphens.
-bool card_groups(const std::vector<std::size_t>& sizes, separator kind) {
+bool card_groups(std::span<const std::size_t> sizes, separator kind) {
   if (sizes.size() == 1) return true;
   if (kind != separator::space && kind != separator::dash) return false;
-  if (sizes == std::vector<std::size_t>{4, 6, 5} || sizes == std::vector<std::size_t>{4, 6, 4}) return true;
+  if (sizes_are(sizes, {4, 6, 5}) || sizes_are(sizes, {4, 6, 4})) return true;
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
     if (sizes[i] != 4) return false;
   return sizes.back() >= 1 && sizes.back() <= 4;
@@ -418,8 +422,15 @@ std::optional<candidate> match_at(std::string_view text, std::size_t begin) {
   }
   if (!is_ascii_digit(c)) return std::nullopt;
   const digit_groups groups = read_digit_groups(text, begin, 19);
-  for (std::size_t count = 19; count >= 13; --count)
-    if (auto found = match_digit_kind(text, begin, groups, "KART", count, card_groups, card_number_is_valid))
+  // A card ends where a group ends: try those ends, longest first.
+  std::size_t group_end = 0;
+  std::array<std::size_t, 20> card_lengths{};
+  std::size_t card_count = 0;
+  for (const std::size_t size : groups.sizes)
+    if ((group_end += size) >= 13 && group_end <= 19) card_lengths[card_count++] = group_end;
+  while (card_count > 0)
+    if (auto found = match_digit_kind(text, begin, groups, "KART", card_lengths[--card_count], card_groups,
+                                      card_number_is_valid))
       return found;
   if (auto found = match_digit_kind(text, begin, groups, "TCKN", 11, small_groups, tckn_is_valid))
     return found;
