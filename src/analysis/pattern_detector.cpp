@@ -119,6 +119,13 @@ std::vector<detection> find_all_detections(std::string_view text) {
   for (std::size_t i = 0; i < identifiers.size(); ++i)
     if (!dropped[i]) kept_identifiers.push_back(std::move(identifiers[i]));
   identifiers = std::move(kept_identifiers);
+  // An address whose house number is the start of a grouped number ("Sokak, T.C. Kimlik No:
+  // 123 456 789 50" ends at "123") runs to that number's end: masked first, as the longer
+  // text, it would otherwise leave the rest of the number readable.
+  for (match_span& span : spans.address)
+    if (const identifier_finding* number = overlapping(identifiers, {span.end - 1, span.end});
+        number != nullptr && number->end > span.end)
+      span.end = number->end;
 
   std::vector<detection> found;
   add_pass(found, text, spans.email, "EPOSTA", false);

@@ -180,6 +180,11 @@ TEST(FindAllDetections, PiecesOfAValidatedNumberAreNotReportedAsPhonesOrDates) {
   EXPECT_EQ(all_detections("TC 15321234584"), (found{{"TCKN", "15321234584"}}));
   EXPECT_EQ(all_detections("0090 532 123 45 67"), (found{{"TELEFON", "0090 532 123 45 67"}}));
   EXPECT_EQ(all_detections("12-34-56-78-950"), (found{{"TCKN", "12-34-56-78-950"}}));
+  // An address that ends at the first group of a number takes the whole number.
+  EXPECT_EQ(advanced_regex_parser("Gül Sokak, T.C. Kimlik No: 100 000 001 46")[0].word,
+            "Sokak, T.C. Kimlik No: 100");
+  EXPECT_EQ(all_detections("Gül Sokak, T.C. Kimlik No: 100 000 001 46"),
+            (found{{"ADRES", "Sokak, T.C. Kimlik No: 100 000 001 46"}, {"TCKN", "100 000 001 46"}}));
   // The same text found by the mobile pattern and as a tax number stays a phone number.
   ASSERT_TRUE(vkn_is_valid("5321234565"));
   EXPECT_EQ(all_detections("5321234565 ve 0532 123 45 67"),
