@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/identifiers.hpp"
 #include "analysis/pattern.hpp"
 #include "analysis/pattern_detector.hpp"
 
@@ -109,6 +110,65 @@ void dot_leaders(benchmark::State& state) {
   run_detector(state, std::string(size_of(state), '.'));
 }
 
+// Random digits, spaces and the separators of written numbers: every run of digits starts
+// attempts at every kind of identifier and phone form.
+std::string digits_and_separators(std::size_t size) {
+  const std::string alphabet = "0123456789012345678901234567890123456789      ..--()+/,";
+  std::mt19937 random(7);
+  std::string text(size, ' ');
+  for (char& c : text) c = alphabet[random() % alphabet.size()];
+  return text;
+}
+
+// Numbers of the kinds the identifier scan validates, valid and not, in groups.
+std::string written_numbers(std::size_t size) {
+  return repeated(
+      "TCKN 10000000146 / 100 000 001 47 IBAN TR33 0006 1005 1978 6457 8413 26 tr33 0006 1005 1978 6457 8413 "
+      "27 Kart 4111 1111 1111 1111 4111-1111-1111-1112 Tel: 212 555 12 34 (0212) 555 12 34 0 (216) 555-12-34 "
+      "444 12 34 34 ABC 123 15 TL 250 1.234.567,89 TL 12.03.2024 FTR2024000012345\n",
+      size);
+}
+
+void run_all_detections(benchmark::State& state, const std::string& text) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = find_all_detections(text).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["findings"] = static_cast<double>(found);
+}
+
+void run_identifier_scan(benchmark::State& state, const std::string& text) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = find_identifiers(text).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["findings"] = static_cast<double>(found);
+}
+
+// The whole detector with the identifiers, and the identifier scan alone.
+void all_detections_realistic(benchmark::State& state) {
+  run_all_detections(state, realistic_text(size_of(state)));
+}
+void all_detections_digits_and_separators(benchmark::State& state) {
+  run_all_detections(state, digits_and_separators(size_of(state)));
+}
+void all_detections_written_numbers(benchmark::State& state) {
+  run_all_detections(state, written_numbers(size_of(state)));
+}
+void identifier_scan_digits_and_separators(benchmark::State& state) {
+  run_identifier_scan(state, digits_and_separators(size_of(state)));
+}
+void identifier_scan_digit_run(benchmark::State& state) {
+  run_identifier_scan(state, std::string(size_of(state), '5'));
+}
+void identifier_scan_spaced_digits(benchmark::State& state) {
+  run_identifier_scan(state, repeated("55 ", size_of(state)));
+}
+
 // The defining address pattern searched directly, for comparison: each keyword
 // with no terminator after it rescans the rest of the text.
 void defining_address_pattern(benchmark::State& state) {
@@ -128,6 +188,18 @@ BENCHMARK(digit_run)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillise
 BENCHMARK(spaced_digits)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(price_chain)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(dot_leaders)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(all_detections_realistic)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(all_detections_digits_and_separators)
+    ->Arg(megabyte)
+    ->Arg(5 * megabyte)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(all_detections_written_numbers)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(identifier_scan_digits_and_separators)
+    ->Arg(megabyte)
+    ->Arg(5 * megabyte)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(identifier_scan_digit_run)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(identifier_scan_spaced_digits)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(defining_address_pattern)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

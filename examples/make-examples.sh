@@ -10,7 +10,7 @@ if [ ! -x "$inspect" ]; then
   echo "orvessa-inspect not found in $build/bin; build it first: cmake --build build --target orvessa-inspect" >&2
   exit 1
 fi
-for name in sozlesme dilekce; do
+for name in sozlesme dilekce kimlik; do
   "$inspect" write-pdf "$here/$name.pdf" "$here/$name.txt"
   echo "$here/$name.pdf"
 done

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "analysis/identifiers.hpp"
 #include "analysis/pattern_detector.hpp"
 #include "analysis/text.hpp"
 
@@ -19,6 +20,12 @@ struct draft_set {
     if (seen.insert(entry).second) entries.push_back(std::move(entry));
   }
 };
+
+bool has_letter(const std::string& word) {
+  for (const char32_t c : decode_utf8(word))
+    if (is_letter(c)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -62,10 +69,14 @@ std::vector<std::string> get_draft_entities_hybrid(std::string_view text, const 
     for (const detection& result : engine(chunk)) {
       // Trimming comes first: a space that follows a leading "##" stays.
       const std::string word = replace_literal(trim(result.word), "##", "");
-      if (text_length(word) > 2) drafts.add(word, label_map(result.entity_group));
+      // A finding without a letter is a piece of a number ("500" of "266.500₺"), and a form
+      // label ("T.C. Kimlik No") names no one: as aliases they would mask inside amounts and
+      // every label of the form.
+      if (text_length(word) > 2 && has_letter(word) && !is_field_label(word))
+        drafts.add(word, label_map(result.entity_group));
     }
   }
-  for (const detection& found : advanced_regex_parser(text)) drafts.add(trim(found.word), found.entity_group);
+  for (const detection& found : find_all_detections(text)) drafts.add(trim(found.word), found.entity_group);
   return std::move(drafts.entries);
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "analysis/identifiers.hpp"
 #include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
 
@@ -200,18 +201,27 @@ grouped_entities deterministic_grouping_to_json(const std::vector<std::string>& 
   group_people(people, result.entities);
   group_organisations(std::move(organisations), result.entities);
 
-  // Dates, e-mail addresses and phone numbers: one group per cleaned text.
+  // Dates, e-mail addresses and phone numbers: one group per cleaned text. Then the
+  // identifiers (TC kimlik no, IBAN, ...): one group per compact form, every written form an alias.
   constexpr std::array<const char*, 3> keyed_labels = {"TARIH", "EPOSTA", "TELEFON"};
-  std::array<ordered_groups, 3> keyed;
-  for (const parsed_entry& entry : parsed)
+  std::array<ordered_groups, 3 + identifier_labels.size()> keyed;
+  for (const parsed_entry& entry : parsed) {
     for (std::size_t k = 0; k < keyed_labels.size(); ++k)
       if (entry.cat == keyed_labels[k]) keyed[k][entry.clean].push_back(entry.raw);
-  for (std::size_t k = 0; k < keyed_labels.size(); ++k) {
-    auto& section = k == 0 ? result.date_entities : result.indirect_identifiers;
+    for (std::size_t k = 0; k < identifier_labels.size(); ++k)
+      if (entry.cat == identifier_labels[k].label)
+        keyed[keyed_labels.size() + k][compact_identifier(entry.raw)].push_back(entry.raw);
+  }
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    const bool identifier = k >= keyed_labels.size();
+    const std::string category(identifier ? identifier_labels[k - keyed_labels.size()].category
+                                          : keyed_labels[k]);
+    const bool dated = !identifier && k == 0;
+    auto& section = dated ? result.date_entities : result.indirect_identifiers;
     for (const auto& [key, raws] : keyed[k].groups) {
       distinct_texts aliases;
       for (const std::string& raw : raws) aliases.add(raw);
-      section.push_back({keyed_labels[k], key, std::move(aliases.texts), std::nullopt});
+      section.push_back({category, key, std::move(aliases.texts), std::nullopt});
     }
   }
   return result;

@@ -1,8 +1,10 @@
 #include "analysis/pattern_detector.hpp"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
+#include "analysis/identifiers.hpp"
 #include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
 
@@ -42,21 +44,105 @@ void add_pass(std::vector<detection>& out, std::string_view text, const std::vec
   }
 }
 
+// The matches of each pass, in pass order.
+struct pass_spans {
+  std::vector<match_span> email, phone, address, date, price;
+};
+
+pass_spans find_pass_spans(std::string_view text) {
+  check_utf8(text);
+  return {find_all_spans(compile_pattern(email_search_pattern, ignore_case), text),
+          find_all_spans(compile_pattern(phone_pattern), text),
+          find_all_to_nearest(compile_pattern(address_keyword_pattern, ignore_case_dot_all),
+                              compile_pattern(address_terminator_pattern, ignore_case_dot_all), text),
+          find_all_spans(compile_pattern(date_pattern, ignore_case), text),
+          find_all_spans(compile_pattern(price_search_pattern, ignore_case), text)};
+}
+
+// The span without the whitespace at its ends (what the trimmed word covers).
+match_span trimmed_span(std::string_view text, match_span span) {
+  const std::string_view matched = text.substr(span.begin, span.end - span.begin);
+  const std::string trimmed = trim(matched);
+  if (trimmed.empty()) return {span.begin, span.begin};
+  const std::size_t offset = matched.find(trimmed);
+  return {span.begin + offset, span.begin + offset + trimmed.size()};
+}
+
+// The identifier whose span shares a byte with `span`, if any (identifiers are sorted and
+// never overlap).
+const identifier_finding* overlapping(const std::vector<identifier_finding>& identifiers, match_span span) {
+  const auto after = std::upper_bound(
+      identifiers.begin(), identifiers.end(), span.begin,
+      [](std::size_t position, const identifier_finding& found) { return position < found.end; });
+  if (after == identifiers.end() || after->begin >= span.end || span.begin == span.end) return nullptr;
+  return &*after;
+}
+
 }  // namespace
 
 std::vector<detection> advanced_regex_parser(std::string_view text) {
-  check_utf8(text);
+  const pass_spans spans = find_pass_spans(text);
   std::vector<detection> found;
-  add_pass(found, text, find_all_spans(compile_pattern(email_search_pattern, ignore_case), text), "EPOSTA",
-           false);
-  add_pass(found, text, find_all_spans(compile_pattern(phone_pattern), text), "TELEFON", true);
-  add_pass(found, text,
-           find_all_to_nearest(compile_pattern(address_keyword_pattern, ignore_case_dot_all),
-                               compile_pattern(address_terminator_pattern, ignore_case_dot_all), text),
-           "ADRES", true);
-  add_pass(found, text, find_all_spans(compile_pattern(date_pattern, ignore_case), text), "TARIH", true);
-  add_pass(found, text, find_all_spans(compile_pattern(price_search_pattern, ignore_case), text),
-           "FIYAT_TEKLIFI", true);
+  add_pass(found, text, spans.email, "EPOSTA", false);
+  add_pass(found, text, spans.phone, "TELEFON", true);
+  add_pass(found, text, spans.address, "ADRES", true);
+  add_pass(found, text, spans.date, "TARIH", true);
+  add_pass(found, text, spans.price, "FIYAT_TEKLIFI", true);
+  return found;
+}
+
+std::vector<detection> find_all_detections(std::string_view text) {
+  pass_spans spans = find_pass_spans(text);
+  std::vector<identifier_finding> identifiers = find_identifiers(text);  // sorted, apart
+
+  // A phone or date match that covers exactly an identifier's text is kept and the identifier
+  // dropped; one that only shares digits with an identifier is a piece of that longer number
+  // and is dropped, so that masking it first cannot leave the rest of the number readable.
+  std::vector<bool> dropped(identifiers.size(), false);
+  const auto keep_pieces_apart = [&](std::vector<match_span>& matches) {
+    std::vector<match_span> kept;
+    for (const match_span& span : matches) {
+      const match_span trimmed = trimmed_span(text, span);
+      const identifier_finding* other = overlapping(identifiers, trimmed);
+      if (other == nullptr) {
+        kept.push_back(span);
+      } else if (other->begin == trimmed.begin && other->end == trimmed.end) {
+        kept.push_back(span);
+        dropped[static_cast<std::size_t>(other - identifiers.data())] = true;
+      }
+    }
+    matches = std::move(kept);
+  };
+  keep_pieces_apart(spans.phone);
+  keep_pieces_apart(spans.date);
+  std::vector<identifier_finding> kept_identifiers;
+  for (std::size_t i = 0; i < identifiers.size(); ++i)
+    if (!dropped[i]) kept_identifiers.push_back(std::move(identifiers[i]));
+  identifiers = std::move(kept_identifiers);
+  // An address whose house number is the start of a grouped number ("Sokak, T.C. Kimlik No:
+  // 123 456 789 50" ends at "123") runs to that number's end: masked first, as the longer
+  // text, it would otherwise leave the rest of the number readable.
+  for (match_span& span : spans.address)
+    if (const identifier_finding* number = overlapping(identifiers, {span.end - 1, span.end});
+        number != nullptr && number->end > span.end)
+      span.end = number->end;
+
+  std::vector<detection> found;
+  add_pass(found, text, spans.email, "EPOSTA", false);
+  add_pass(found, text, spans.phone, "TELEFON", true);
+  std::unordered_set<std::string> phones;
+  for (const detection& d : found)
+    if (d.entity_group == "TELEFON") phones.insert(d.word);
+  for (const identifier_finding& id : identifiers)
+    if (id.label == "TELEFON" && phones.insert(id.text).second) found.push_back({id.text, "TELEFON"});
+  add_pass(found, text, spans.address, "ADRES", true);
+  add_pass(found, text, spans.date, "TARIH", true);
+  add_pass(found, text, spans.price, "FIYAT_TEKLIFI", true);
+  for (const identifier_label& kind : identifier_labels) {
+    std::unordered_set<std::string> seen;
+    for (const identifier_finding& id : identifiers)
+      if (id.label == kind.label && seen.insert(id.text).second) found.push_back({id.text, id.label});
+  }
   return found;
 }
 

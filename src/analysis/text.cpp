@@ -137,6 +137,10 @@ bool is_word_character(char32_t c) {
          u_getIntPropertyValue(code_point, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool is_letter(char32_t c) {
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
 std::string trim(std::string_view text) {
   check_utf8(text);
   std::size_t begin = 0;

@@ -25,6 +25,8 @@ bool is_whitespace(char32_t code_point);
 // Word character: a letter (L*), a code point with a numeric type, or the
 // underscore. Combining marks are not word characters.
 bool is_word_character(char32_t code_point);
+// Letter: general category Lu, Ll, Lt, Lm or Lo.
+bool is_letter(char32_t code_point);
 
 // Removes whitespace from both ends.
 std::string trim(std::string_view text);

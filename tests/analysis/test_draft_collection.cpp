@@ -83,6 +83,17 @@ TEST(DraftCollection, EngineWordsAreCleanedFilteredAndLabelled) {
                    "Avrupa (MISC)", "Acme (KISI)", "Ece (KISI)"}));
 }
 
+TEST(DraftCollection, EngineFindingsWithoutALetterOrThatAreFormLabelsAreDropped) {
+  // "500" of the amount "266.500₺" as a place would mask inside every amount; the form label
+  // "T.C. Kimlik No" as an organisation would mask every such label.
+  const ner_pipeline engine = [](const std::string&) {
+    return std::vector<detection>{{"500", "LOC"},     {"266.500₺", "ORG"},       {"12 34", "PER"},
+                                  {"(0212)", "ORG"},  {"T.C. Kimlik No", "ORG"}, {"VERGİ NO:", "ORG"},
+                                  {"Ahmet 2", "PER"}, {"Kadıköy", "LOC"}};
+  };
+  EXPECT_EQ(get_draft_entities_hybrid("metin", engine), (texts{"Ahmet 2 (KISI)", "Kadıköy (LOKASYON)"}));
+}
+
 TEST(DraftCollection, PatternFindingsOverTheWholeTextWithoutLengthFilter) {
   // The e-mail address spans two chunks' worth of text only once, and the engine reports it
   // under the pattern's label too: one entry.

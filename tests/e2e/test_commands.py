@@ -17,7 +17,7 @@ import unittest
 ORVESSA = None
 EXAMPLES = None
 
-MASK_CODE = re.compile(r"\[(KISI|KURUM_VEYA_ADRES|TARIH|EPOSTA|TELEFON)_\d{3,}\]")
+MASK_CODE = re.compile(r"\[(KISI|KURUM_VEYA_ADRES|TARIH|EPOSTA|TELEFON|TCKN|VKN|IBAN|KART|PLAKA)_\d{3,}\]")
 PROGRESS_MASK = "AI İçin Hazırlanıyor: "
 
 
@@ -56,7 +56,7 @@ def check_metadata(test, document):
     test.assertEqual(document["anonymization_version"], "v9_deterministic_heuristic")
     sections = {"entities": ("canonical_value", {"KISI", "KURUM_VEYA_ADRES"}),
                 "date_entities": ("canonical_value", {"TARIH"}),
-                "indirect_identifiers": ("value", {"EPOSTA", "TELEFON"})}
+                "indirect_identifiers": ("value", {"EPOSTA", "TELEFON", "TCKN", "VKN", "IBAN", "KART", "PLAKA"})}
     masks = set()
     for section, (value_member, categories) in sections.items():
         test.assertIsInstance(document[section], list)
@@ -67,6 +67,9 @@ def check_metadata(test, document):
             test.assertIsInstance(item[value_member], str)
             test.assertTrue(item[value_member].strip())
             test.assertIsInstance(item["aliases"], list)
+            if section == "indirect_identifiers":
+                test.assertRegex(item["entity_id"], r"^INDIRECT_\d{3,}$")
+                test.assertEqual(item["risk_level"], "medium")
             test.assertNotIn(item["mask"], masks)
             masks.add(item["mask"])
 
@@ -134,7 +137,7 @@ class Report(Folder):
 
 class MaskUnmaskReport(Folder):
     def test_example_round_trip(self):
-        for example in ("sozlesme", "dilekce"):
+        for example in ("sozlesme", "dilekce", "kimlik"):
             with self.subTest(example=example):
                 self.round_trip(example)
 
@@ -153,7 +156,8 @@ class MaskUnmaskReport(Folder):
         check_metadata(self, document)
 
         masked = flat(pdf_text(masked_pdf))
-        # The values the patterns find (addresses, e-mails, phones, dates) must never be left;
+        # The values the patterns find (addresses, e-mails, phones, dates, identity and account
+        # numbers, cards, plates) must never be left;
         # the names the model finds are checked by test_model_recall.py.
         self.assertEqual([value for value in values if flat(value) in masked], [],
                          "personal values left in the masked PDF")
@@ -171,6 +175,7 @@ class MaskUnmaskReport(Folder):
         report_run = run("report", masked_pdf)
         self.assertEqual(report_run.returncode, 0, report_run.stderr)
         self.assertIn("Kişi / Kurum / Adres : %d\n" % len(document["entities"]), report_run.stdout)
+        self.assertIn("Dolaylı Bilgiler     : %d\n" % len(document["indirect_identifiers"]), report_run.stdout)
         self.assertIn("Toplam Maskelenecek Öğe: %d\n" % sum(
             len(document[s]) for s in ("entities", "date_entities", "indirect_identifiers")), report_run.stdout)
 
