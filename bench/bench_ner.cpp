@@ -1,5 +1,6 @@
 // Named-entity engine speed: the BERT forward pass at 128, 384 and 510 tokens, model
-// loading, and the machine's sgemm peak (OpenBLAS and Eigen) measured in the same run.
+// loading, the machine's sgemm peak (OpenBLAS and Eigen) measured in the same run, and
+// the cost of spreading one call over the cores.
 // The model comes from ORVESSA_NER_BENCH_MODEL (a folder in HuggingFace layout);
 // bench/ner_vs_torch.py makes a bert-base-sized one and compares with PyTorch.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ner/engine.hpp"
+#include "ner/parallel.hpp"
 
 namespace {
 
@@ -165,6 +167,14 @@ BENCHMARK(BM_dense)
     ->ArgNames({"rows", "features", "inputs", "amx"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What spreading one call over the cores costs: run_parts with bodies that do nothing,
+// once per dense layer, attention block and normalisation of a forward pass.
+void BM_run_parts(benchmark::State& state) {
+  const size_t parts = std::min<size_t>(core_count(), 2);
+  for (auto _ : state) run_parts(parts, [](size_t part) { benchmark::DoNotOptimize(part); });
+}
+BENCHMARK(BM_run_parts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,10 +14,11 @@ function(orvessa_module name)
   endif()
 endfunction()
 
-# orvessa_test_module(NAME [LIBS target...]): one GoogleTest executable from the *.cpp
-# files of the calling tests/ folder, registered with CTest test by test.
+# orvessa_test_module(NAME [LIBS target...] [LABELS label...]): one GoogleTest executable
+# from the *.cpp files of the calling tests/ folder, registered with CTest test by test.
+# Label "threads": the tests that the ThreadSanitizer build runs (scripts/test.sh).
 function(orvessa_test_module name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -30,5 +31,6 @@ function(orvessa_test_module name)
     ORVESSA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORVESSA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    LABELS "${ARG_LABELS}")
 endfunction()

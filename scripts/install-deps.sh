@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential cmake ninja-build pkg-config git clang-14 libclang-rt-14-dev
+  # style checks (scripts/lint.sh)
+  clang-format-14 clang-tidy-14
   # libraries
   libicu-dev libpcre2-dev nlohmann-json3-dev libmupdf-dev libcairo2-dev libpango1.0-dev
   # the libraries that Debian's static MuPDF needs at link time (its package names none)

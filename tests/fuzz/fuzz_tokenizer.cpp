@@ -11,7 +11,8 @@ orvessa::ner::wordpiece_tokenizer make(bool lowercase) {
   orvessa::ner::tokenizer_settings settings;
   settings.do_lower_case = settings.strip_accents = lowercase;
   return orvessa::ner::make_wordpiece_tokenizer(
-      {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "a", "##a", "ı", "##ş", "i", "##̇", "Ahmet", "##ler", "中", "."}, settings);
+      {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "a", "##a", "ı", "##ş", "i", "##̇", "Ahmet", "##ler", "中", "."},
+      settings);
 }
 }  // namespace
 
