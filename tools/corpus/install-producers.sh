@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the programs that make the PDFs of the test corpus (tests/fixtures/corpus).
+# Only needed to rebuild the corpus with make-corpus.sh; the tests read the committed PDFs.
+# pdflatex with Turkish babel (in texlive-lang-european) and T1 fonts (cm-super),
+# LibreOffice Writer, pandoc, Chromium, poppler's tools, img2pdf and ImageMagick.
+set -euo pipefail
+
+packages=(
+  texlive-latex-base texlive-latex-recommended texlive-lang-european
+  texlive-fonts-recommended cm-super
+  libreoffice-writer-nogui
+  pandoc
+  chromium
+  poppler-utils img2pdf imagemagick
+  fonts-liberation2 fonts-dejavu-core fontconfig
+)
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${packages[@]}"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the PDFs of the test corpus from their sources with real producers and writes
+# them to tests/fixtures/corpus/. The producers come from install-producers.sh.
+#
+#   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
+#   LibreOffice fatura, dilekce, formlar (flat ODT written by sources/fodt.py)
+#   pandoc + LibreOffice  ozgecmis (Markdown -> DOCX -> PDF)
+#   Chromium    hesap_ozeti (HTML printed to PDF)
+#   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
+#   mixed       karma (three LibreOffice pages, the second replaced by its scan)
+#
+# usage: tools/corpus/make-corpus.sh [NAME...]     (no name: every document)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+src="$here/sources"
+out="$(cd "$here/../.." && pwd)/tests/fixtures/corpus"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# Fixed dates inside the PDFs, so that a rebuild changes only what the sources change.
+export SOURCE_DATE_EPOCH=1735689600 FORCE_SOURCE_DATE=1 TZ=UTC
+
+latex() { # NAME: two runs are not needed, the documents hold no references
+  pdflatex -interaction=nonstopmode -halt-on-error -output-directory "$work" "$src/$1.tex" >"$work/$1.latex.log" ||
+    { tail -20 "$work/$1.latex.log" >&2; exit 1; }
+  cp "$work/$1.pdf" "$out/$1.pdf"
+}
+
+office_pdf() { # FILE (.fodt or .docx) -> $work/NAME.pdf
+  soffice --headless --norestore "-env:UserInstallation=file://$work/lo-profile" \
+    --convert-to pdf --outdir "$work" "$1" >/dev/null
+}
+
+fodt() { # NAME -> $work/NAME.pdf, and the reader's text to $out/NAME.txt
+  python3 "$src/fodt.py" "$src/$1.markup" "$work/$1.fodt"
+  python3 "$src/fodt.py" --text "$src/$1.markup" "$out/$1.txt"
+  office_pdf "$work/$1.fodt"
+}
+
+scan_page() { # PDF PAGE OUT.pdf: the page as a slightly rotated grey image, 150 dpi
+  pdftoppm -f "$2" -l "$2" -r 150 -gray -png -singlefile "$1" "$work/scan"
+  convert "$work/scan.png" -background white -rotate 1 -quality 80 "$work/scan.jpg"
+  img2pdf --imgsize 150dpi --pagesize A4 --fit into -o "$3" "$work/scan.jpg"
+}
+
+build() {
+  case "$1" in
+  tez_ot1 | bulten_t1) latex "$1" ;;
+  fatura | dilekce | formlar)
+    fodt "$1"
+    cp "$work/$1.pdf" "$out/$1.pdf"
+    ;;
+  ozgecmis)
+    pandoc "$src/ozgecmis.md" -o "$work/ozgecmis.docx"
+    office_pdf "$work/ozgecmis.docx"
+    cp "$work/ozgecmis.pdf" "$out/ozgecmis.pdf"
+    ;;
+  hesap_ozeti)
+    chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync "--user-data-dir=$work/chromium-profile" \
+      --no-pdf-header-footer "--print-to-pdf=$out/hesap_ozeti.pdf" "file://$src/hesap_ozeti.html" 2>/dev/null
+    ;;
+  tarama)
+    fodt tarama
+    scan_page "$work/tarama.pdf" 1 "$out/tarama.pdf"
+    ;;
+  karma)
+    fodt karma
+    scan_page "$work/karma.pdf" 2 "$work/karma-2.pdf"
+    pdfseparate -f 1 -l 1 "$work/karma.pdf" "$work/karma-1.pdf"
+    pdfseparate -f 3 -l 3 "$work/karma.pdf" "$work/karma-3.pdf"
+    pdfunite "$work/karma-1.pdf" "$work/karma-2.pdf" "$work/karma-3.pdf" "$out/karma.pdf"
+    ;;
+  *)
+    echo "unknown document: $1" >&2
+    exit 2
+    ;;
+  esac
+  echo "$out/$1.pdf"
+}
+
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar ozgecmis hesap_ozeti tarama karma)
+for name in "${names[@]}"; do build "$name"; done
