@@ -149,7 +149,20 @@ std::vector<glyph> glyphs_with_accents_placed(const std::vector<placed_char>& ch
     if (marks_after[i] != 0) g.text += marks_after[i];
     glyphs.push_back(std::move(g));
   }
-  return glyphs;
+  // MuPDF takes the pen moving back to draw an accent and on again for a space; with the accent
+  // gone, such a space stands between letters that touch. (Right-to-left text runs the other way.)
+  std::vector<glyph> kept;
+  kept.reserve(glyphs.size());
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    if (glyphs[i].space && i > 0 && i + 1 < glyphs.size() && !glyphs[i - 1].space && !glyphs[i + 1].space) {
+      const glyph& before = glyphs[i - 1];
+      const glyph& after = glyphs[i + 1];
+      const float gap = std::max(after.left - before.right, before.left - after.right);
+      if (gap < 0.5f * word_gap * em(std::max(before.size, after.size))) continue;
+    }
+    kept.push_back(std::move(glyphs[i]));
+  }
+  return kept;
 }
 
 int count_words(const std::u32string& text) {
@@ -381,6 +394,28 @@ std::u32string row_text(const row& r) {
   return text;
 }
 
+// Whether `next` continues the cells of the row `cells` (fragments with their texts gathered so
+// far): text wrapped inside a table cell. It follows at a line's distance, each of its pieces starts
+// where one of the row's cells starts, and the row's first cell has no line there (a row of its
+// own would fill it).
+bool continues_cells(const row& cells, float last_baseline, const row& next) {
+  if (cells.size() < 2) return false;
+  const float size = std::min(row_size(cells), row_size(next));
+  if (row_baseline(next) - last_baseline > 1.5f * size) return false;
+  const auto aligned_cell = [&](const fragment& f) -> std::optional<size_t> {
+    for (size_t k = 0; k < cells.size(); ++k)
+      if (std::fabs(cells[k].left - f.left) <= 0.2f * size &&
+          (k + 1 == cells.size() || f.right < cells[k + 1].left))
+        return k;
+    return std::nullopt;
+  };
+  for (const fragment& f : next) {
+    const auto cell = aligned_cell(f);
+    if (!cell || *cell == 0) return false;
+  }
+  return true;
+}
+
 void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
   size_t i = 0;
   while (i < rows.size()) {
@@ -398,8 +433,22 @@ void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
       lay_out(right, out);
       i = columns->end;
     } else {
-      out.push_back({row_text(rows[i]), row_baseline(rows[i]), row_size(rows[i])});
+      row cells = rows[i];
+      float last_baseline = row_baseline(rows[i]);
       ++i;
+      while (i < rows.size() && continues_cells(cells, last_baseline, rows[i])) {
+        for (const fragment& f : rows[i])
+          for (fragment& cell : cells)
+            if (std::fabs(cell.left - f.left) <= 0.2f * em(std::min(cell.size, f.size))) {
+              cell.text += U' ';
+              cell.text += f.text;
+              cell.right = std::max(cell.right, f.right);
+              break;
+            }
+        last_baseline = row_baseline(rows[i]);
+        ++i;
+      }
+      out.push_back({row_text(cells), last_baseline, row_size(cells)});
     }
   }
 }
