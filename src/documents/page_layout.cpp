@@ -91,7 +91,8 @@ using row = std::vector<fragment>;  // fragments on one baseline, left to right
 
 struct output_line {
   std::u32string text;
-  float baseline = 0;
+  float first_baseline = 0;  // of its first row, when rows were gathered into it
+  float baseline = 0;        // of its last row
   float size = 0;
 };
 
@@ -416,6 +417,41 @@ bool continues_cells(const row& cells, float last_baseline, const row& next) {
   return true;
 }
 
+bool overlap_horizontally(const fragment& a, const fragment& b) {
+  return a.left < b.right && b.left < a.right;
+}
+
+// Whether `next` lies closer below `previous` than any two lines of one column can: the cells of
+// one table row centred on different heights (a cell of two lines beside cells of one).
+bool staggered(const row& previous, const row& next) {
+  const float size = std::min(row_size(previous), row_size(next));
+  if (row_baseline(next) - row_baseline(previous) >= 0.9f * size) return false;
+  for (const fragment& a : previous)
+    for (const fragment& b : next)
+      if (overlap_horizontally(a, b)) return false;
+  return true;
+}
+
+// Adds the fragments of a staggered row to the row's cells: below a cell it is that cell's next
+// line, elsewhere a cell of its own.
+void add_staggered(row& cells, const row& next) {
+  for (const fragment& f : next) {
+    fragment* above = nullptr;
+    for (fragment& cell : cells)
+      if (overlap_horizontally(cell, f)) above = &cell;
+    if (above) {
+      above->text += U' ';
+      above->text += f.text;
+      above->left = std::min(above->left, f.left);
+      above->right = std::max(above->right, f.right);
+    } else {
+      cells.push_back(f);
+    }
+  }
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const fragment& a, const fragment& b) { return a.left < b.left; });
+}
+
 void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
   size_t i = 0;
   while (i < rows.size()) {
@@ -434,8 +470,14 @@ void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
       i = columns->end;
     } else {
       row cells = rows[i];
-      float last_baseline = row_baseline(rows[i]);
+      const float first_baseline = row_baseline(rows[i]);
+      float last_baseline = first_baseline;
       ++i;
+      while (i < rows.size() && staggered(rows[i - 1], rows[i])) {
+        add_staggered(cells, rows[i]);
+        last_baseline = row_baseline(rows[i]);
+        ++i;
+      }
       while (i < rows.size() && continues_cells(cells, last_baseline, rows[i])) {
         for (const fragment& f : rows[i])
           for (fragment& cell : cells)
@@ -448,7 +490,7 @@ void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
         last_baseline = row_baseline(rows[i]);
         ++i;
       }
-      out.push_back({row_text(cells), last_baseline, row_size(cells)});
+      out.push_back({row_text(cells), first_baseline, last_baseline, row_size(cells)});
     }
   }
 }
@@ -495,7 +537,7 @@ std::string page_text_from_lines(const std::vector<text_line>& lines) {
   for (size_t i = 0; i < out.size(); ++i) {
     if (i > 0) {
       text += U'\n';
-      const float drop = out[i].baseline - out[i - 1].baseline;
+      const float drop = out[i].first_baseline - out[i - 1].baseline;
       if (drop > paragraph_gap * std::max(out[i].size, out[i - 1].size)) text += U'\n';
     }
     text += out[i].text;

@@ -145,6 +145,26 @@ TEST(PageLayout, WordsOfAStretchedLineReturnedOneByOneAreOneLineAgain) {
   EXPECT_EQ(page_text_from_lines(lines), "Davacı Mehmet Karaduman, davalı şirketin muhasebe kayıtlarının");
 }
 
+TEST(PageLayout, CellsCentredBesideACellOfTwoLinesStayInTheirRow) {
+  // As a browser prints a table: the amount's cell has two lines, the other cells of its row sit
+  // half a line lower, between them; the next row follows after the cell padding.
+  const std::vector<text_line> lines = {
+      line_at(U"18.420,55", 300, 100),       line_at(U"01.03.2025", 50, 106),
+      line_at(U"Devreden bakiye", 130, 106), line_at(U"TRY", 300, 112),
+      line_at(U"61.170,55", 300, 130),       line_at(U"03.03.2025", 50, 136),
+      line_at(U"Maaş ödemesi", 130, 136),    line_at(U"TRY", 300, 142)};
+  EXPECT_EQ(page_text_from_lines(lines),
+            "01.03.2025\tDevreden bakiye\t18.420,55 TRY\n03.03.2025\tMaaş ödemesi\t61.170,55 TRY");
+}
+
+TEST(PageLayout, TextWrappedInsideACellJoinsItsRow) {
+  const std::vector<text_line> lines = {line_at(U"1", 50, 100),         line_at(U"Portland çimento", 80, 100),
+                                        line_at(U"40 torba", 200, 100), line_at(U"50 kg", 80, 112),
+                                        line_at(U"2", 50, 130),         line_at(U"Gazbeton blok", 80, 130),
+                                        line_at(U"300 adet", 200, 130)};
+  EXPECT_EQ(page_text_from_lines(lines), "1\tPortland çimento 50 kg\t40 torba\n2\tGazbeton blok\t300 adet");
+}
+
 TEST(PageLayout, LinesThatAreNotHorizontalFollowTheRestOfThePage) {
   text_line stamp = line_at(U"ASLI GİBİDİR", 20, 400);
   stamp.horizontal = false;
