@@ -317,21 +317,37 @@ struct column_band {
 // cells of a table: most parts are one piece of several words.
 bool reads_like_running_text(const std::vector<row>& rows, size_t first, size_t end, float split, bool left) {
   std::vector<int> words;
+  std::vector<std::pair<float, float>> extents;
   int single_pieces = 0;
   for (size_t i = first; i < end; ++i) {
     int pieces = 0;
     int count = 0;
+    std::pair<float, float> extent{0, 0};
     for (const fragment& f : rows[i])
       if ((f.right <= split) == left) {
+        extent = pieces == 0 ? std::pair{f.left, f.right}
+                             : std::pair{std::min(extent.first, f.left), std::max(extent.second, f.right)};
         ++pieces;
         count += f.words;
       }
     if (pieces == 0) continue;
     single_pieces += pieces == 1;
     words.push_back(count);
+    extents.push_back(extent);
   }
   if (words.size() < 3) return false;
   if (single_pieces < 0.7 * static_cast<double>(words.size())) return false;
+  // Running text fills its column: most lines reach across it (a paragraph's last line need
+  // not). The lines of two boxes side by side, an address beside an address, end where they end.
+  float column_left = extents.front().first;
+  float column_right = extents.front().second;
+  for (const auto& [l, r] : extents) {
+    column_left = std::min(column_left, l);
+    column_right = std::max(column_right, r);
+  }
+  size_t full = 0;
+  for (const auto& [l, r] : extents) full += r - l >= 0.85f * (column_right - column_left);
+  if (full * 2 < extents.size()) return false;
   std::nth_element(words.begin(), words.begin() + words.size() / 2, words.end());
   return words[words.size() / 2] >= 4;
 }

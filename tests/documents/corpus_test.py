@@ -19,10 +19,10 @@ SOURCE = ""
 TEXT_TARGET = 99.0
 SCAN_TARGET = 95.0
 SCANNED = {"tarama"}
-FLOORS = {"fatura": 94.0, "hesap_ozeti": 96.0, "tarama": 94.9}
+FLOORS = {"hesap_ozeti": 96.0, "tarama": 94.9}
 # Table rows (%) whose cells stand together, in order, on one line: all of them, but for the
 # documents whose side-by-side boxes or multi-line rows the layout does not read as rows yet.
-ROW_FLOORS = {"fatura": 80.0, "ozgecmis": 88.0, "tarama": 63.0}
+ROW_FLOORS = {"ozgecmis": 88.0, "tarama": 63.0}
 
 
 def load_scorer():

@@ -137,6 +137,24 @@ TEST(PageLayout, TableRowsStayTogetherEvenWithALongDescriptionColumn) {
             "Lisans yenileme bedeli yıllık ücret\t1 adet\t1.990,00 TL");
 }
 
+TEST(PageLayout, TwoBoxesSideBySideAreReadRowByRow) {
+  // Seller and buyer on an invoice: lines of several words on both sides of a gap, but lines that
+  // end where their field ends, not running text filling a column.
+  const std::vector<std::u32string> seller = {
+      U"Anadolu Yapı Malzemeleri Ticaret A.Ş.", U"Organize Sanayi Bölgesi 12. Cadde No: 7 Kayseri",
+      U"Vergi Dairesi: Erciyes VKN: 1007435777", U"Tel: 0352 321 44 10"};
+  const std::vector<std::u32string> buyer = {
+      U"Müşteri: Tuncay Erdoğdu ve Ortakları", U"Hürriyet Mahallesi Gazi Caddesi No: 41",
+      U"Daire 6 Melikgazi Kayseri Türkiye", U"Tel: 0533 287 19 46 (cep telefonu)"};
+  std::vector<text_line> lines = column_of(seller, 40, 100);
+  for (text_line& line : column_of(buyer, 300, 100)) lines.push_back(std::move(line));
+  EXPECT_EQ(page_text_from_lines(lines),
+            "Anadolu Yapı Malzemeleri Ticaret A.Ş.\tMüşteri: Tuncay Erdoğdu ve Ortakları\n"
+            "Organize Sanayi Bölgesi 12. Cadde No: 7 Kayseri\tHürriyet Mahallesi Gazi Caddesi No: 41\n"
+            "Vergi Dairesi: Erciyes VKN: 1007435777\tDaire 6 Melikgazi Kayseri Türkiye\n"
+            "Tel: 0352 321 44 10\tTel: 0533 287 19 46 (cep telefonu)");
+}
+
 TEST(PageLayout, WordsOfAStretchedLineReturnedOneByOneAreOneLineAgain) {
   // A justified line whose spaces grew past a cell's gap: MuPDF gives each word as a line.
   std::vector<text_line> lines = {line_at(U"Davacı", 50, 100), line_at(U"Mehmet", 92, 100),
