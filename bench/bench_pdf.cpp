@@ -1,5 +1,6 @@
 // Writing a 100-page text as a PDF and reading it back, the two PDF steps of every mask
-// and unmask command. Run by hand: build/bin/bench_pdf
+// and unmask command, and reading a scanned page by text recognition.
+// Run by hand from the source folder: build/bin/bench_pdf
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -39,6 +40,21 @@ void BM_ExtractPdfText100Pages(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * extracted));
 }
 BENCHMARK(BM_ExtractPdfText100Pages)->Unit(benchmark::kMillisecond);
+
+// One A4 page of typed text scanned at 150 dpi (the corpus's image-only document): rendered at
+// 300 dpi and read by Tesseract. The first run also loads the Turkish data, so it is left out.
+void BM_RecognizeScannedPage(benchmark::State& state) {
+  const std::filesystem::path scan = "tests/fixtures/corpus/tarama.pdf";
+  if (!std::filesystem::exists(scan)) {
+    state.SkipWithError("run from the source folder: tests/fixtures/corpus/tarama.pdf not found");
+    return;
+  }
+  orvessa::documents::extract_pdf_text(scan);
+  for (auto _ : state) benchmark::DoNotOptimize(orvessa::documents::extract_pdf_text(scan));
+  state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecognizeScannedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "app/masking.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -72,13 +75,25 @@ std::string write_error_log(const std::string& path, const std::string& text) {
   }
 }
 
+// Scanned pages take seconds each: the progress window names the page being recognized.
+documents::page_progress_callback show_scanned_pages(feedback& context, progress_window& progress) {
+  return [&context, &progress](const documents::page_progress& page) {
+    if (!page.ocr) return;
+    show_progress_message(context, progress,
+                          "Sayfa " + std::to_string(page.page) + "/" + std::to_string(page.pages) +
+                              ": taranmış sayfa, metin tanıma (OCR) ile okunuyor...");
+  };
+}
+
 void mask_document(const std::string& path, const metadata::companion_paths& paths,
-                   const masking_steps& steps, std::string& model_description) {
+                   const masking_steps& steps, const documents::page_progress_callback& page_progress,
+                   std::string& model_description) {
   const loaded_engine loaded = run_step("loading the named-entity model", steps.load_engine);
   model_description = loaded.description;
   const analysis::ner_pipeline& engine = loaded.pipeline;
-  const std::string text =
-      run_step("extracting the text of the PDF", [&] { return steps.extract_text(path_from_utf8(path)); });
+  const std::string text = run_step("extracting the text of the PDF",
+                                    [&] { return steps.extract_text(path_from_utf8(path), page_progress); });
+  run_step("checking that the text is readable", [&] { require_readable_text(text); });
   const std::vector<std::string> drafts = run_step(
       "collecting draft entities", [&] { return analysis::get_draft_entities_hybrid(text, engine); });
   const analysis::grouped_entities groups =
@@ -112,7 +127,9 @@ masking_steps default_masking_steps() {
     return loaded_engine{[engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); },
                          ner::describe_model(*engine)};
   };
-  steps.extract_text = [](const fs::path& pdf) { return documents::extract_pdf_text(pdf); };
+  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback& progress) {
+    return documents::extract_pdf_text(pdf, progress);
+  };
   steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
     documents::write_text_pdf_file(pdf, text);
   };
@@ -142,6 +159,15 @@ void replace_file_pair(const fs::path& new_pdf, const fs::path& pdf, const fs::p
   if (!old_pdf.empty()) fs::remove(old_pdf, error);
 }
 
+void require_readable_text(const std::string& text) {
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1))
+    if (u_isalnum(unicode.char32At(i))) return;
+  throw std::runtime_error(
+      "Belgede okunabilir metin bulunamadı. Taranmış bir belgeyse metin tanıma (OCR) da metin "
+      "çıkaramadı; belge maskelenmedi.");
+}
+
 void run_masking(feedback& context, const std::string& path) {
   run_masking(context, path, default_masking_steps());
 }
@@ -158,7 +184,9 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
                            "boyutuna göre uzun sürebilir.");
   std::string model_description;
   try {
-    run_step("masking '" + path + "'", [&] { mask_document(path, paths, steps, model_description); });
+    run_step("masking '" + path + "'", [&] {
+      mask_document(path, paths, steps, show_scanned_pages(context, progress), model_description);
+    });
     progress.close();
     show_information(
         context, "Başarılı",

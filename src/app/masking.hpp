@@ -8,6 +8,7 @@
 
 #include "analysis/draft_collection.hpp"
 #include "app/feedback/feedback.hpp"
+#include "documents/pdf_text.hpp"
 
 namespace orvessa::app {
 
@@ -19,12 +20,19 @@ struct loaded_engine {
 struct masking_steps {
   // Loads the named-entity engine (from local files only).
   std::function<loaded_engine()> load_engine;
-  std::function<std::string(const std::filesystem::path&)> extract_text;
+  // Reads the PDF's text, telling `progress` of each page it reads.
+  std::function<std::string(const std::filesystem::path&, const documents::page_progress_callback& progress)>
+      extract_text;
   // Writes a new PDF file at a path that does not exist yet.
   std::function<void(const std::filesystem::path&, std::string_view)> write_pdf_file;
 };
 
 masking_steps default_masking_steps();
+
+// Refuses a text in which nothing can be read (no letter, no digit): masking it would report
+// success on an empty result while the document itself, a scan text recognition could not read,
+// stays unmasked.
+void require_readable_text(const std::string& text);
 
 void run_masking(feedback& context, const std::string& path, const masking_steps& steps);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,24 @@
 // Failures raise std::runtime_error with a message fit to show to the user.
 namespace orvessa::documents {
 
+// Which page is being read, of how many, and whether it is a scan read by text
+// recognition (OCR), which takes seconds where a text page takes a millisecond.
+struct page_progress {
+  int page = 0;  // from 1
+  int pages = 0;
+  bool ocr = false;
+};
+using page_progress_callback = std::function<void(const page_progress&)>;
+
 // The text of every page of the PDF at path, in page order, each page's text
-// followed by one line feed (a page without a text layer gives just the line feed).
+// followed by one line feed (a page with nothing readable gives just the line feed).
+// The text is what a reader sees: lines top to bottom, the cells of a table row on
+// one line separated by tabs, two-column text column by column, accents drawn apart
+// put back on their letters (NFC), ligatures and words broken at a line end whole.
+// A page without a text layer that holds an image is read by text recognition
+// (Tesseract, Turkish). `progress` hears of each page before it is read.
 // The file is closed again before this returns, also when it fails.
-std::string extract_pdf_text(const std::filesystem::path& path);
+std::string extract_pdf_text(const std::filesystem::path& path, const page_progress_callback& progress = {});
 
 // Writes text (UTF-8) as a PDF at path, replacing any file of that name only once
 // the new one is complete: A4 pages, 10 pt type, 5 mm lines, the text flowing from

@@ -31,7 +31,7 @@ masking_steps text_steps() {
                          },
                          "keyword stand-in"};
   };
-  steps.extract_text = [](const std::filesystem::path& pdf) {
+  steps.extract_text = [](const std::filesystem::path& pdf, const documents::page_progress_callback&) {
     if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
     return read_file(pdf);
   };
@@ -190,6 +190,40 @@ TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
   EXPECT_NE(read_file(folder.path / "orvessa_error.log").find("loading the named-entity model"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder.path / "r_metadata.json"));
+}
+
+TEST(Masking, ADocumentWithoutReadableTextIsRefusedAndNothingIsWritten) {
+  // A scan that text recognition could not read gives empty pages; a page of stray marks is no
+  // better. Neither may end in a success box over an empty masked PDF.
+  for (const std::string text : {"\n\n\n", " \t\n\u00A0\n", "--- . ,\n"}) {
+    scratch_folder folder;
+    write_file(folder.path / "tarama.pdf", text);
+    const console_run run = mask_in_console(folder.file("tarama.pdf"), text_steps());
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("İşlem sırasında hata oluştu:\nstd::runtime_error: Belgede okunabilir metin "
+                           "bulunamadı. Taranmış bir belgeyse metin tanıma (OCR) da metin çıkaramadı; belge "
+                           "maskelenmedi."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{"orvessa_error.log", "tarama.pdf"}));
+  }
+}
+
+TEST(Masking, ScannedPagesBeingRecognizedAreNamedInTheProgress) {
+  scratch_folder folder;
+  write_file(folder.path / "karma.pdf", source_text);
+  masking_steps steps = text_steps();
+  steps.extract_text = [](const std::filesystem::path& pdf,
+                          const documents::page_progress_callback& progress) {
+    progress({1, 3, false});
+    progress({2, 3, true});
+    progress({3, 3, false});
+    return read_file(pdf);
+  };
+  const console_run run = mask_in_console(folder.file("karma.pdf"), steps);
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_EQ(run.err, progress_line + "Sayfa 2/3: taranmış sayfa, metin tanıma (OCR) ile okunuyor...\n");
 }
 
 TEST(FailureChain, UnwindsNestedStepsToTheOriginalFailure) {

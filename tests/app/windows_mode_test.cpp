@@ -45,7 +45,8 @@ masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool
     return loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; },
                          "no findings"};
   };
-  steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&) -> std::string {
+  steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&,
+                                                    const documents::page_progress_callback&) -> std::string {
     windows_during_work = visible_windows();
     if (fail) throw std::runtime_error("bozuk PDF");
     return "Metin 12.03.2024\n";

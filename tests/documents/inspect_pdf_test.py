@@ -28,10 +28,12 @@ class ExamplePdfs(unittest.TestCase):
         for name in ("sozlesme", "dilekce"):
             with self.subTest(name):
                 with open(os.path.join(EXAMPLES, name + ".txt"), encoding="utf-8") as source:
-                    expected = [line.rstrip() for line in source.read().splitlines()]
+                    expected = [" ".join(line.split()) for line in source.read().splitlines()]
                 text = extract(os.path.join(EXAMPLES, name + ".pdf"))
-                # Only the page ends add blank lines; every line is the source's own.
-                lines = [line.rstrip() for line in text.splitlines()]
+                # Only the page ends add blank lines; every line is the source's own. The space a
+                # line's parts keep between them is what the page shows: an indent is gone, a
+                # wide gap is a tab.
+                lines = [" ".join(line.split()) for line in text.splitlines()]
                 self.assertEqual([l for l in lines if l], [l for l in expected if l],
                                  "rebuild the examples with examples/make-examples.sh")
 

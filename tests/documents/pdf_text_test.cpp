@@ -250,7 +250,7 @@ TEST(PdfText, CharacterNoFontHasIsWrittenAsReplacementCharacterAndTheRestReadsBa
   // U+10FFFD is a private-use character that no installed font draws.
   scratch_folder folder;
   write_text_pdf(folder / "eksik.pdf", "önce \U0010FFFD sonra\nikinci satır\n");
-  EXPECT_EQ(extract_pdf_text(folder / "eksik.pdf"), "önce \uFFFD sonra\nikinci satır\n\n\n");
+  EXPECT_EQ(extract_pdf_text(folder / "eksik.pdf"), "önce \uFFFD sonra\nikinci satır\n");
 }
 
 TEST(PdfText, InvalidUtf8IsRefusedAndLeavesTheOldFile) {

@@ -195,7 +195,9 @@ class MaskUnmaskReport(Folder):
             json.dump({"entities": [], "date_entities": [], "indirect_identifiers": []}, stream)
         result = run("unmask", source)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(flat(pdf_text(self.path("rapor_unmasked.pdf"))), flat(pdf_text(source)))
+        # The source's own text, row by row (pdftotext reads its signature block column by column).
+        with open(os.path.join(EXAMPLES, "sozlesme.txt"), encoding="utf-8") as stream:
+            self.assertEqual(flat(pdf_text(self.path("rapor_unmasked.pdf"))), flat(stream.read()))
 
 
 class Failures(Folder):
@@ -219,6 +221,20 @@ class Failures(Folder):
             self.assertIn("extracting the text of the PDF", stream.read())
         self.assertFalse(os.path.exists(self.path("bozuk_metadata.json")))
         self.assertFalse(os.path.exists(self.path("bozuk_masked.pdf")))
+
+    def test_mask_refuses_a_scan_without_readable_text(self):
+        # Two grey image pages: text recognition runs on both and finds nothing.
+        fixture = os.path.join(EXAMPLES, os.pardir, "tests", "fixtures", "documents", "no-text-layer.pdf")
+        path = self.path("tarama.pdf")
+        shutil.copyfile(fixture, path)
+        result = run("mask", path)
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn("Başarılı", result.stdout + result.stderr)
+        self.assertIn("Belgede okunabilir metin bulunamadı. Taranmış bir belgeyse metin tanıma (OCR) da "
+                      "metin çıkaramadı; belge maskelenmedi.", result.stderr)
+        self.assertIn("Sayfa 2/2: taranmış sayfa, metin tanıma (OCR) ile okunuyor...", result.stderr)
+        self.assertFalse(os.path.exists(self.path("tarama_metadata.json")))
+        self.assertFalse(os.path.exists(self.path("tarama_masked.pdf")))
 
     def test_mask_damaged_or_missing_model(self):
         source = self.copy_example("sozlesme.pdf")

@@ -189,4 +189,16 @@ progress_window show_progress_window(feedback& context, const std::string& title
   return progress_window(std::move(window));
 }
 
+void show_progress_message(feedback& context, progress_window& progress, const std::string& message) {
+  if (context.mode == feedback_mode::console) {
+    std::cerr << message << std::endl;
+    return;
+  }
+  QWidget* window = progress.widget();
+  if (!window) return;
+  if (auto* label = window->findChild<QLabel*>()) label->setText(to_qstring(message));
+  window->repaint();
+  QCoreApplication::processEvents();
+}
+
 }  // namespace orvessa::app

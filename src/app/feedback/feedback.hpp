@@ -79,6 +79,10 @@ class progress_window {
 // Console: "title: message" on standard error, message line breaks kept.
 progress_window show_progress_window(feedback& context, const std::string& title, const std::string& message);
 
+// Replaces the progress window's message and draws it at once; in console mode prints
+// "message" as a line on standard error. Nothing happens once the window is closed.
+void show_progress_message(feedback& context, progress_window& progress, const std::string& message);
+
 // Top-left corner that centres a window of the given size on a screen of the given size,
 // truncated toward zero (screen/2 - size/2).
 struct window_position {
