@@ -1,7 +1,12 @@
 #include "ner/model_config.hpp"
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "base/bounded_json.hpp"
 
 #include "ner/safetensors.hpp"
 
@@ -9,13 +14,28 @@ namespace orvessa::ner {
 
 namespace {
 
+// The largest model configuration or tokenizer setting file read; real ones hold a few kilobytes.
+constexpr std::uintmax_t settings_size_limit = 1 << 20;
+
 nlohmann::json read_json(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) > settings_size_limit && !error)
+    throw model_error("'" + path.string() + "' is larger than 1 MB, too large for a model settings file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw model_error("cannot open '" + path.string() + "'");
+  std::string text;
+  text.resize(settings_size_limit + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw model_error("cannot read '" + path.string() + "'");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > settings_size_limit)
+    throw model_error("'" + path.string() + "' is larger than 1 MB, too large for a model settings file");
   try {
-    return nlohmann::json::parse(in);
+    return base::parse_bounded_json(text);
   } catch (const nlohmann::json::exception& error) {
     throw model_error("'" + path.string() + "' is not valid JSON: " + error.what());
+  } catch (const base::json_nested_too_deep& error) {
+    throw model_error("'" + path.string() + "' is not a model settings file: " + error.what());
   }
 }
 
