@@ -38,7 +38,10 @@ void for_each_item(const metadata_document& document, visit&& f) {
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return {analysis::decode_utf8(text.substr(pos, length)).front(), length};
+  // The text is valid UTF-8 (checked on entry), so the continuation bytes are there.
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
+  return {c, length};
 }
 
 // The code point that ends just before byte `pos` (pos > 0).

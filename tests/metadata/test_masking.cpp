@@ -143,6 +143,17 @@ TEST(Masking, LaterAliasesSeeWhatEarlierPassesInserted) {
   }
 }
 
+// No alias is compiled into a pattern, so an alias of any length masks like a short one.
+TEST(Masking, AnUnbrokenTokenOf150000CharactersIsMasked) {
+  const std::string token(150000, 'x');
+  for (const std::string mask : {"[KISI_001]", "MASKE"}) {
+    metadata_document doc;
+    doc.entities = {entity("KISI", mask, token, {token, "x"})};
+    EXPECT_EQ(apply_masking_from_json("önce " + token + "'nin ve " + token + "y " + token, doc),
+              "önce " + mask + " ve " + token + "y " + mask);
+  }
+}
+
 TEST(Restoring, MaskCodesBecomeCanonicalValues) {
   metadata_document doc = contract();
   doc.entities.push_back(entity("KISI", "[KISI_003]", "", {"x"}));
