@@ -235,6 +235,16 @@ TEST(NerEngine, DeeplyNestedOrHugeSettingsFilesAreRefused) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   write("config.json", "{\"hidden_act\": " + deep + "," + config.substr(config.find('{') + 1));
   refused_with("deeper than 64 levels");
+  // A message quotes no more than 200 bytes of a value.
+  nlohmann::json long_activation = nlohmann::json::parse(config);
+  long_activation["hidden_act"] = std::string(500000, 'x');
+  write("config.json", long_activation.dump());
+  try {
+    load_ner_engine(dir);
+    ADD_FAILURE() << "the model was loaded";
+  } catch (const model_error& error) {
+    EXPECT_LT(std::string(error.what()).size(), 200 + 100 + (dir / "config.json").string().size());
+  }
   write("config.json", config);
   write("tokenizer_config.json", "{\"unk_token\": {\"content\": " + deep + "}}");
   refused_with("deeper than 64 levels");
