@@ -1,4 +1,5 @@
-// Masking speed on a large document: about 1 MB of Turkish text and 2,000 aliases.
+// Masking and restoring speed on a large document: about 1 MB of Turkish text and 2,000
+// aliases; restoring with hostile metadata.
 //   cmake --build build --target bench_masking && build/bin/bench_masking
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,29 @@ void BM_RestoreLargeDocument(benchmark::State& state) {
 }
 // Argument: groups, all of them masked in the text.
 BENCHMARK(BM_RestoreLargeDocument)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Hostile metadata on the same megabyte: every value holds the next group's code twice (each
+// code expands into the next, 1,000 deep), or the first group's value is a megabyte of its own
+// code. Restoring reads no value again, so the output is the text with each code replaced once.
+void BM_RestoreHostileMetadata(benchmark::State& state) {
+  masking_case c = make_case(1000, 1000, 1 << 20);
+  const std::string masked = orvessa::metadata::apply_masking_from_json(c.text, c.document);
+  auto& items = c.document.entities;
+  if (state.range(0) == 0) {
+    for (std::size_t g = 0; g + 1 < items.size(); ++g)
+      items[g].canonical_value = items[g + 1].mask + items[g + 1].mask;
+  } else {
+    std::string value;
+    while (value.size() < (1 << 20)) value += items[0].mask;
+    items[0].canonical_value = value;
+  }
+  std::size_t restored = 0;
+  for (auto _ : state) restored = orvessa::metadata::restore_masks_from_json(masked, c.document).size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * masked.size()));
+  state.counters["restored_bytes"] = static_cast<double>(restored);
+}
+// Argument: 0 for codes expanding into each other, 1 for the megabyte value.
+BENCHMARK(BM_RestoreHostileMetadata)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

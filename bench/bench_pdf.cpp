@@ -1,5 +1,6 @@
 // Writing a 100-page text as a PDF and reading it back, the two PDF steps of every mask
-// and unmask command, and reading a scanned page by text recognition.
+// and unmask command; reading a scanned page by text recognition; writing texts without
+// spaces and a megabyte of prose, in lines and as one paragraph.
 // Run by hand from the source folder: build/bin/bench_pdf
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,33 @@ void BM_WriteTextPdf100Pages(benchmark::State& state) {
   state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(bench_pdf));
 }
 BENCHMARK(BM_WriteTextPdf100Pages)->Unit(benchmark::kMillisecond);
+
+// One paragraph of `bytes` letters without a space: every line is a piece of one word.
+void BM_WriteTextPdfWithoutSpaces(benchmark::State& state) {
+  const std::string text(static_cast<size_t>(state.range(0)), 'x');
+  for (auto _ : state) orvessa::documents::write_text_pdf(bench_pdf, text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WriteTextPdfWithoutSpaces)
+    ->Arg(80'000)
+    ->Arg(160'000)
+    ->Arg(320'000)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A megabyte of ordinary prose: the hundred pages repeated, and once more as one paragraph.
+void BM_WriteTextPdfMegabyte(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1 << 20)) text += hundred_pages_of_text();
+  text.resize(text.rfind('\n', 1 << 20) + 1);
+  if (state.range(0) == 1)
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+  for (auto _ : state) orvessa::documents::write_text_pdf(bench_pdf, text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WriteTextPdfMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExtractPdfText100Pages(benchmark::State& state) {
   const std::string text = hundred_pages_of_text();

@@ -44,6 +44,9 @@ constexpr double font_size_pt = 10.0;
 constexpr double baseline_mm = line_height_mm / 2 + 0.3 * font_size_pt / points_per_mm;
 constexpr double text_left_mm = margin_mm + cell_padding_mm;
 constexpr double text_width_mm = page_width_mm - 2 * margin_mm - 2 * cell_padding_mm;
+// The most bytes of a paragraph laid out at once: many lines, and few enough that a word
+// of that length is broken into lines quickly.
+constexpr size_t layout_window_bytes = 2048;
 // A tab becomes this many spaces: it keeps the words apart and some of the indent.
 constexpr std::string_view tab_as_spaces = "    ";
 
@@ -205,22 +208,52 @@ void draw_text(cairo_surface_t* surface, const std::string& text) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view paragraph(text.data() + start, end - start);
-    pango_layout_set_text(layout.get(), paragraph.data(), static_cast<int>(paragraph.size()));
-    if (pango_layout_get_unknown_glyphs_count(layout.get()) > 0) {
-      const std::string replaced = with_uncovered_replaced(context.get(), font.get(), paragraph);
-      pango_layout_set_text(layout.get(), replaced.data(), static_cast<int>(replaced.size()));
-    }
-    const int lines = pango_layout_get_line_count(layout.get());
-    for (int i = 0; i < lines; ++i) {
-      if (y + line_height_mm > page_break_mm) {
-        cairo_show_page(cr.get());
-        y = margin_mm;
+    std::string_view rest(text.data() + start, end - start);
+    // Pango lays out a word longer than a line in time that grows with the square of its
+    // length, so a long paragraph is laid out a window at a time. Lines are filled greedily:
+    // every line of a window but its last is the line that the whole paragraph gives there,
+    // and the next window starts where that last line starts.
+    do {
+      std::string_view window = rest;
+      const bool last_window = rest.size() <= layout_window_bytes;
+      if (!last_window) {
+        size_t cut = layout_window_bytes;
+        while ((static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+        window = rest.substr(0, cut);
       }
-      cairo_move_to(cr.get(), text_left_mm, y + baseline_mm);
-      pango_cairo_show_layout_line(cr.get(), pango_layout_get_line_readonly(layout.get(), i));
-      y += line_height_mm;
-    }
+      pango_layout_set_text(layout.get(), window.data(), static_cast<int>(window.size()));
+      std::string replaced;
+      if (pango_layout_get_unknown_glyphs_count(layout.get()) > 0) {
+        replaced = with_uncovered_replaced(context.get(), font.get(), window);
+        pango_layout_set_text(layout.get(), replaced.data(), static_cast<int>(replaced.size()));
+      }
+      int lines_to_show = pango_layout_get_line_count(layout.get());
+      size_t consumed = window.size();
+      if (!last_window && lines_to_show > 1) {
+        --lines_to_show;
+        const PangoLayoutLine* held_back = pango_layout_get_line_readonly(layout.get(), lines_to_show);
+        // The window's own bytes up to that line: replacing uncovered characters keeps their count.
+        const char* laid_out = replaced.empty() ? window.data() : replaced.data();
+        const glong characters = g_utf8_pointer_to_offset(laid_out, laid_out + held_back->start_index);
+        consumed = static_cast<size_t>(g_utf8_offset_to_pointer(window.data(), characters) - window.data());
+        if (consumed == 0) {  // never expected; the whole window then keeps the text moving
+          ++lines_to_show;
+          consumed = window.size();
+        }
+      }
+      int shown = 0;
+      for (GSList* line = pango_layout_get_lines_readonly(layout.get()); line && shown < lines_to_show;
+           line = line->next, ++shown) {
+        if (y + line_height_mm > page_break_mm) {
+          cairo_show_page(cr.get());
+          y = margin_mm;
+        }
+        cairo_move_to(cr.get(), text_left_mm, y + baseline_mm);
+        pango_cairo_show_layout_line(cr.get(), static_cast<PangoLayoutLine*>(line->data));
+        y += line_height_mm;
+      }
+      rest.remove_prefix(consumed);
+    } while (!rest.empty());
     start = end + 1;
   }
   cairo_show_page(cr.get());

@@ -7,6 +7,9 @@ namespace orvessa::metadata {
 
 literal_search build_literal_search(const std::vector<std::string>& literals) {
   literal_search search;
+  std::size_t most_nodes = 1;
+  for (const std::string& literal : literals) most_nodes += literal.size();
+  search.nodes.reserve(most_nodes);
   search.nodes.emplace_back();
   std::fill(std::begin(search.root_children), std::end(search.root_children), -1);
 

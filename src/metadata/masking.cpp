@@ -1,13 +1,16 @@
 #include "metadata/masking.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
 #include "metadata/literal_search.hpp"
 
@@ -15,23 +18,15 @@ namespace orvessa::metadata {
 
 namespace {
 
-// An apostrophe suffix after an alias: the ASCII apostrophe or U+2019, whitespace around it,
-// then letters of the Turkish alphabet (the capital dotted İ is not among them).
-constexpr const char* suffix_source = "(?:\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\\b)?";
-
-// The pattern of one alias: the alias exactly as written, with its apostrophe suffix, as a
-// whole word. The word-boundary test applies only at an end of the alias that is a word
-// character; at an end such as the "+" of "+90..." or the stop of "A.Ş." it would demand a
-// letter or digit outside the alias and leave the alias unmasked beside a space.
-std::string alias_pattern_source(const std::string& alias) {
-  const std::u32string code_points = analysis::decode_utf8(alias);
-  std::string source;
-  if (analysis::is_word_character(code_points.front())) source += "\\b";
-  source += analysis::escape(alias);
-  source += suffix_source;
-  if (analysis::is_word_character(code_points.back())) source += "\\b";
-  return source;
-}
+// Every alias is masked where it stands as a whole word, exactly as written, together with an
+// apostrophe suffix after it. In the terms of the program's pattern dialect (text.hpp for \b,
+// \s and word characters) the match of an alias is
+//   \b alias (?:\s*['’]\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\b)? \b
+// where the two \b outside the suffix apply only at an end of the alias that is a word
+// character: at an end such as the "+" of "+90..." or the stop of "A.Ş." they would demand a
+// letter or digit outside the alias and leave the alias unmasked beside a space. The matches
+// are found without compiling the alias: occurrences by a literal search, the rest by the
+// tests below, which give what that pattern gives.
 
 template <typename visit>
 void for_each_item(const metadata_document& document, visit&& f) {
@@ -43,126 +38,181 @@ void for_each_item(const metadata_document& document, visit&& f) {
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return {analysis::decode_utf8(text.substr(pos, length)).front(), length};
+  // The text is valid UTF-8 (checked on entry), so the continuation bytes are there.
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
+  return {c, length};
+}
+
+// The code point that ends just before byte `pos` (pos > 0).
+char32_t code_point_before(std::string_view text, std::size_t pos) {
+  std::size_t previous = pos - 1;
+  while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
+  return code_point_at(text, previous).first;
 }
 
 bool is_apostrophe(char32_t c) {
   return c == U'\'' || c == U'\u2019';
 }
 
+// The letters an apostrophe suffix is made of: ASCII letters and ç ğ ı ö ş ü Ç Ğ I Ö Ş Ü (the
+// capital dotted İ is not among them).
 bool is_suffix_letter(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
          std::u32string_view(U"çğıöşüÇĞIÖŞÜ").find(c) != std::u32string_view::npos;
 }
 
-// End of the text an alias pattern can examine after an occurrence that ends at `pos`: a run
-// of whitespace, then, after an apostrophe, whitespace and a run of suffix letters, and the
-// one code point that follows (for the word-boundary test).
-std::size_t end_of_examined_text(std::string_view text, std::size_t pos) {
-  const auto skip = [&](auto&& belongs) {
-    while (pos < text.size()) {
-      const auto [c, length] = code_point_at(text, pos);
-      if (!belongs(c)) break;
-      pos += length;
-    }
-  };
-  skip([](char32_t c) { return analysis::is_whitespace(c); });
-  if (pos < text.size() && is_apostrophe(code_point_at(text, pos).first)) {
-    pos += code_point_at(text, pos).second;
-    skip([](char32_t c) { return analysis::is_whitespace(c); });
-    skip(is_suffix_letter);
-  }
-  return pos < text.size() ? pos + code_point_at(text, pos).second : pos;
-}
-
-// The compiled pattern of each distinct alias, made on first use.
-struct alias_patterns {
-  std::vector<std::string> aliases;
-  std::vector<std::optional<analysis::pattern>> with_previous;
-  std::vector<std::optional<analysis::pattern>> plain;
-
-  // The pattern that first takes the character before an occurrence, so that the
-  // word-boundary test sees it; its first group is the match proper.
-  const analysis::pattern& get_with_previous(std::size_t id) {
-    if (!with_previous[id])
-      with_previous[id] =
-          analysis::compile_pattern(".(" + alias_pattern_source(aliases[id]) + ")", {.dot_all = true});
-    return *with_previous[id];
-  }
-  const analysis::pattern& get_plain(std::size_t id) {
-    if (!plain[id]) plain[id] = analysis::compile_pattern(alias_pattern_source(aliases[id]));
-    return *plain[id];
-  }
-  std::size_t add(std::string alias) {
-    aliases.push_back(std::move(alias));
-    with_previous.emplace_back();
-    plain.emplace_back();
-    return aliases.size() - 1;
-  }
+struct alias_spelling {
+  std::string text;
+  bool starts_with_word_character = false;
+  bool ends_with_word_character = false;
 };
 
-// Beyond this many occurrences of an alias in one text, one regular-expression pass over the
-// whole text is cheaper than one short match per occurrence.
-constexpr int occurrences_for_whole_pass = 32;
-
-// One masking pass: every match of the alias pattern replaced by the mask, as substitute_all
-// would do it, but the pattern is run only where the alias occurs literally (every match
-// starts with it), on the few characters it can examine there.
-void mask_alias(std::string& text, alias_patterns& patterns, std::size_t id, const std::string& mask) {
-  const std::string& alias = patterns.aliases[id];
-  std::size_t occurrence = text.find(alias);
-  if (occurrence == std::string::npos) return;
-  int count = 0;
-  for (std::size_t pos = occurrence; pos != std::string::npos && count < occurrences_for_whole_pass;
-       pos = text.find(alias, pos + 1))
-    ++count;
-  if (count >= occurrences_for_whole_pass) {
-    text = analysis::substitute_all(patterns.get_plain(id), text, mask);
-    return;
-  }
-  const analysis::pattern& alias_pattern = patterns.get_with_previous(id);
-  std::string out;
-  bool changed = false;
-  std::size_t copied = 0;
-  while (occurrence != std::string::npos) {
-    const std::size_t window_end = end_of_examined_text(text, occurrence + alias.size());
-    std::optional<std::vector<std::string>> groups;
-    if (occurrence == 0) {
-      // At the start of the text a space stands in for the character before: both are non-word sides.
-      groups = analysis::match_at_start(alias_pattern, " " + text.substr(0, window_end));
-    } else {
-      std::size_t previous = occurrence - 1;
-      while ((static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
-      groups = analysis::match_at_start(alias_pattern,
-                                        std::string_view(text).substr(previous, window_end - previous));
-    }
-    if (groups) {
-      out.append(text, copied, occurrence - copied);
-      out.append(mask);
-      changed = true;
-      copied = occurrence + (*groups)[0].size();
-      occurrence = text.find(alias, copied);
-    } else {
-      occurrence = text.find(alias, occurrence + 1);
-    }
-  }
-  if (!changed) return;
-  out.append(text, copied, std::string::npos);
-  text = std::move(out);
+alias_spelling make_spelling(std::string text) {
+  const std::u32string code_points = analysis::decode_utf8(text);
+  return {std::move(text), analysis::is_word_character(code_points.front()),
+          analysis::is_word_character(code_points.back())};
 }
 
 struct replacement {
-  std::size_t alias_id;  // into alias_patterns
+  std::size_t spelling;  // into the list of spellings
   std::string mask;
   std::size_t length;  // of the alias, in characters
 };
 
-// Whether masking can be split into independent pieces of text: true when every mask code is
-// bracketed and no alias holds a bracket or lies inside a mask code. Then an alias can occur
-// in the text of a later pass only where it occurred in the original text, since it can
-// neither overlap nor lie inside an inserted mask code.
+// A stretch of the original text that a mask code replaces.
+struct masked_span {
+  std::size_t end;
+  const std::string* mask;
+};
+
+// The text as a masking pass sees it: the original text with the stretches masked by earlier
+// passes. Every mask code in it begins with "[" and ends with "]", neither of them whitespace,
+// an apostrophe, a suffix letter or a word character, so the tests of a match need to know of
+// a masked stretch only where it begins or ends. (Where mask codes are not of that form, the
+// passes run on the masked string itself, which then has no masked stretches.)
+struct text_being_masked {
+  std::string_view original;
+  std::map<std::size_t, masked_span> spans;  // by where they begin
+  // The end of the run of whitespace or of suffix letters that starts at a position of the
+  // original text, found once for each position asked about.
+  std::unordered_map<std::size_t, std::size_t> whitespace_run_end;
+  std::unordered_map<std::size_t, std::size_t> letter_run_end;
+
+  template <typename predicate>
+  std::size_t run_end(std::unordered_map<std::size_t, std::size_t>& known, std::size_t pos,
+                      predicate belongs) {
+    const auto [found, created] = known.try_emplace(pos, pos);
+    if (!created) return found->second;
+    std::size_t end = pos;
+    while (end < original.size()) {
+      const auto [c, length] = code_point_at(original, end);
+      if (!belongs(c)) break;
+      end += length;
+    }
+    return found->second = end;
+  }
+
+  // Where the next masked stretch at or after `pos` begins; the end of the text if none.
+  std::size_t next_span_begin(std::size_t pos) const {
+    const auto next = spans.lower_bound(pos);
+    return next == spans.end() ? original.size() : next->first;
+  }
+
+  // Whether [begin, end) shares a character with a masked stretch, and whether one ends at begin.
+  bool overlaps_span(std::size_t begin, std::size_t end) const {
+    auto next = spans.lower_bound(end);
+    return next != spans.begin() && std::prev(next)->second.end > begin;
+  }
+  bool span_ends_at(std::size_t pos) const {
+    auto next = spans.lower_bound(pos);
+    return next != spans.begin() && std::prev(next)->second.end == pos;
+  }
+
+  // Whether a word character stands at `pos`, where `stop` is the next masked stretch.
+  bool word_character_at(std::size_t pos, std::size_t stop) const {
+    return pos < stop && analysis::is_word_character(code_point_at(original, pos).first);
+  }
+};
+
+// Where the match of an alias that begins with its occurrence [begin, end) ends: past the
+// apostrophe suffix when there is one; nullopt when the alias does not stand as a whole word.
+// The suffix's whitespace and letters are each taken as one run: the pattern can give back
+// neither, since an apostrophe or a letter must follow the whitespace and a non-word character
+// the letters.
+std::optional<std::size_t> match_end(text_being_masked& t, std::size_t begin, std::size_t end,
+                                     const alias_spelling& alias) {
+  if (alias.starts_with_word_character && begin > 0 && !t.span_ends_at(begin) &&
+      analysis::is_word_character(code_point_before(t.original, begin)))
+    return std::nullopt;
+  const std::size_t stop = t.next_span_begin(end);
+  const auto whitespace = [](char32_t c) { return analysis::is_whitespace(c); };
+  std::size_t pos = std::min(t.run_end(t.whitespace_run_end, end, whitespace), stop);
+  if (pos < stop && is_apostrophe(code_point_at(t.original, pos).first)) {
+    pos += code_point_at(t.original, pos).second;
+    pos = std::min(t.run_end(t.whitespace_run_end, pos, whitespace), stop);
+    const std::size_t letters_end = std::min(t.run_end(t.letter_run_end, pos, is_suffix_letter), stop);
+    if (letters_end > pos && !t.word_character_at(letters_end, stop)) return letters_end;
+  }
+  if (alias.ends_with_word_character && t.word_character_at(end, stop)) return std::nullopt;
+  return end;
+}
+
+// One pass of an alias: its matches from left to right, the search going on after each match,
+// all tested on the text as it was before the pass. `begins` are the alias's occurrences in
+// the original text, in order.
+std::vector<std::pair<std::size_t, masked_span>> pass_matches(text_being_masked& t,
+                                                              const std::vector<std::size_t>& begins,
+                                                              const alias_spelling& alias,
+                                                              const std::string& mask) {
+  std::vector<std::pair<std::size_t, masked_span>> matches;
+  std::size_t resume = 0;
+  for (const std::size_t begin : begins) {
+    const std::size_t end = begin + alias.text.size();
+    if (begin < resume || t.overlaps_span(begin, end)) continue;
+    if (const std::optional<std::size_t> match = match_end(t, begin, end, alias)) {
+      matches.push_back({begin, {*match, &mask}});
+      resume = *match;
+    }
+  }
+  return matches;
+}
+
+// The original text with the masked stretches replaced by their codes.
+std::string with_spans_replaced(std::string_view original,
+                                const std::vector<std::pair<std::size_t, masked_span>>& spans) {
+  std::string masked;
+  masked.reserve(original.size());
+  std::size_t copied = 0;
+  for (const auto& [begin, span] : spans) {
+    masked.append(original.substr(copied, begin - copied));
+    masked.append(*span.mask);
+    copied = span.end;
+  }
+  masked.append(original.substr(copied));
+  return masked;
+}
+
+// The begin of every occurrence of each literal in the text, overlapping ones included, in
+// order; nullopt once there are more than `most` in all.
+std::optional<std::vector<std::vector<std::size_t>>> occurrences_of(const std::vector<std::string>& literals,
+                                                                    std::string_view text, std::size_t most) {
+  std::vector<std::vector<std::size_t>> begins(literals.size());
+  std::size_t count = 0;
+  search_literals(build_literal_search(literals), text, [&](std::int32_t id, std::size_t end) {
+    begins[static_cast<std::size_t>(id)].push_back(end - literals[static_cast<std::size_t>(id)].size());
+    return ++count <= most;
+  });
+  if (count > most) return std::nullopt;
+  return begins;
+}
+
+// Whether every occurrence of an alias in the text of any pass is one in the original text:
+// true when every mask code is bracketed and no alias holds a bracket or lies inside a mask
+// code. An alias can then neither overlap an inserted mask code nor lie inside one, and the
+// passes can all be run on the original text, with masked stretches.
 bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
-                                  const alias_patterns& patterns) {
+                                  const std::vector<alias_spelling>& spellings) {
   std::vector<std::string_view> masks;
   bool in_masks[256] = {};
   for (const replacement& pair : replace_map) {
@@ -170,7 +220,8 @@ bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
     masks.push_back(pair.mask);
     for (const char c : pair.mask) in_masks[static_cast<unsigned char>(c)] = true;
   }
-  for (const std::string& alias : patterns.aliases) {
+  for (const alias_spelling& spelling : spellings) {
+    const std::string& alias = spelling.text;
     if (alias.find_first_of("[]") != std::string::npos) return false;
     const bool could_be_inside_mask = std::all_of(
         alias.begin(), alias.end(), [&](char c) { return in_masks[static_cast<unsigned char>(c)]; });
@@ -181,113 +232,36 @@ bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
   return true;
 }
 
-// Where the text can be cut into pieces that are masked one by one with the same result: at
-// a character that no match ever takes and that every pass sees as a non-word side, like the
-// start or end of a text. Those are ASCII punctuation that occurs in no alias and no mask
-// code, and ASCII whitespace that no occurrence of an alias covers and that an apostrophe
-// suffix cannot run across (the nearest visible characters on both sides are no apostrophes).
-// Masks inserted by earlier passes never change these conditions: they start and end with
-// brackets and replace only whole matches.
-std::vector<bool> cut_points(std::string_view text, const std::vector<replacement>& replace_map,
-                             const alias_patterns& patterns, const std::vector<int>& covered) {
-  bool punctuation[256] = {};
-  for (const char c : std::string_view("!\"#$%&()*+,-./:;<=>?@\\^`{|}~"))
-    punctuation[static_cast<unsigned char>(c)] = true;
-  for (const std::string& alias : patterns.aliases)
-    for (const char c : alias) punctuation[static_cast<unsigned char>(c)] = false;
-  for (const replacement& pair : replace_map)
-    for (const char c : pair.mask) punctuation[static_cast<unsigned char>(c)] = false;
-
-  std::vector<bool> cut(text.size(), false);
-  // Forward: is the nearest visible character before each position an apostrophe?
-  std::vector<bool> apostrophe_before(text.size(), false);
-  bool last_visible_is_apostrophe = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto [c, length] = code_point_at(text, pos);
-    apostrophe_before[pos] = last_visible_is_apostrophe;
-    if (!analysis::is_whitespace(c)) last_visible_is_apostrophe = is_apostrophe(c);
-    pos += length;
+// All passes on the original text, with the occurrences of every alias found in one scan.
+// Gives up (nullopt) when aliases overlap so much that their occurrences far outnumber the
+// characters of the text.
+std::optional<std::string> mask_in_one_scan(std::string_view text,
+                                            const std::vector<replacement>& replace_map,
+                                            const std::vector<alias_spelling>& spellings) {
+  std::vector<std::string> literals;
+  for (const alias_spelling& spelling : spellings) literals.push_back(spelling.text);
+  const std::optional<std::vector<std::vector<std::size_t>>> begins =
+      occurrences_of(literals, text, 4 * text.size() + 65536);
+  if (!begins) return std::nullopt;
+  text_being_masked t{text, {}, {}, {}};
+  for (const replacement& pair : replace_map) {
+    const auto matches = pass_matches(t, (*begins)[pair.spelling], spellings[pair.spelling], pair.mask);
+    t.spans.insert(matches.begin(), matches.end());
   }
-  // Backward: the same after each position; only single-byte whitespace is a candidate.
-  bool next_visible_is_apostrophe = false;
-  for (std::size_t pos = text.size(); pos-- > 0;) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if ((byte & 0xC0) == 0x80) continue;
-    const char32_t c = code_point_at(text, pos).first;
-    if (byte < 0x80) {
-      if (punctuation[byte])
-        cut[pos] = true;
-      else if (analysis::is_whitespace(c))
-        cut[pos] = covered[pos] == 0 && !apostrophe_before[pos] && !next_visible_is_apostrophe;
-    }
-    if (!analysis::is_whitespace(c)) next_visible_is_apostrophe = is_apostrophe(c);
-  }
-  return cut;
+  return with_spans_replaced(text, {t.spans.begin(), t.spans.end()});
 }
 
-// The passes run piece by piece: each piece of text between cut points gets only the passes
-// of the aliases that occur in it, found for all aliases in one scan of the text. Gives up
-// (nullopt) when aliases overlap so much that their occurrences far outnumber the characters.
-std::optional<std::string> mask_by_pieces(std::string_view text, const std::vector<replacement>& replace_map,
-                                          alias_patterns& patterns) {
-  struct occurrence {
-    std::size_t alias_id;
-    std::size_t begin;
-  };
-  std::vector<occurrence> occurrences;
-  std::vector<int> covered(text.size() + 1, 0);
-  const std::size_t most_occurrences = 4 * text.size() + 65536;
-  search_literals(build_literal_search(patterns.aliases), text, [&](std::int32_t id, std::size_t end) {
-    const std::size_t begin = end - patterns.aliases[static_cast<std::size_t>(id)].size();
-    occurrences.push_back({static_cast<std::size_t>(id), begin});
-    ++covered[begin];
-    --covered[end];
-    return occurrences.size() <= most_occurrences;
-  });
-  if (occurrences.size() > most_occurrences) return std::nullopt;
-  for (std::size_t pos = 1; pos < covered.size(); ++pos) covered[pos] += covered[pos - 1];
-  const std::vector<bool> cut = cut_points(text, replace_map, patterns, covered);
-
-  struct piece {
-    std::size_t begin;
-    std::size_t end;
-    std::vector<std::size_t> passes;  // indexes into replace_map
-  };
-  std::vector<piece> pieces;
-  std::size_t begin = 0;
-  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
-    if (pos == text.size() || cut[pos]) {
-      pieces.push_back({begin, pos, {}});
-      begin = pos + 1;
-    }
-  }
-
-  std::vector<std::vector<std::size_t>> passes_of_alias(patterns.aliases.size());
-  for (std::size_t pass = 0; pass < replace_map.size(); ++pass)
-    passes_of_alias[replace_map[pass].alias_id].push_back(pass);
-  for (const occurrence& found : occurrences) {
-    // The piece that holds the occurrence: the last one that begins at or before it.
-    const auto holder = std::upper_bound(pieces.begin(), pieces.end(), found.begin,
-                                         [](std::size_t pos, const piece& p) { return pos < p.begin; }) -
-                        1;
-    const auto& passes = passes_of_alias[found.alias_id];
-    holder->passes.insert(holder->passes.end(), passes.begin(), passes.end());
-  }
-
-  std::string masked;
-  masked.reserve(text.size());
-  for (piece& p : pieces) {
-    if (p.passes.empty()) {
-      masked.append(text.substr(p.begin, p.end - p.begin));
-    } else {
-      std::sort(p.passes.begin(), p.passes.end());
-      p.passes.erase(std::unique(p.passes.begin(), p.passes.end()), p.passes.end());
-      std::string part(text.substr(p.begin, p.end - p.begin));
-      for (const std::size_t pass : p.passes)
-        mask_alias(part, patterns, replace_map[pass].alias_id, replace_map[pass].mask);
-      masked.append(part);
-    }
-    if (p.end < text.size()) masked.push_back(text[p.end]);
+// The passes one after the other on the masked string itself: for mask codes that are not
+// bracketed and aliases that hold brackets, where inserted codes can make new occurrences.
+std::string mask_pass_by_pass(std::string_view text, const std::vector<replacement>& replace_map,
+                              const std::vector<alias_spelling>& spellings) {
+  std::string masked(text);
+  for (const replacement& pair : replace_map) {
+    const alias_spelling& alias = spellings[pair.spelling];
+    const auto begins = occurrences_of({alias.text}, masked, std::numeric_limits<std::size_t>::max());
+    text_being_masked t{masked, {}, {}, {}};
+    const auto matches = pass_matches(t, begins->front(), alias, pair.mask);
+    if (!matches.empty()) masked = with_spans_replaced(masked, matches);
   }
   return masked;
 }
@@ -340,20 +314,20 @@ std::vector<std::string> whitespace_variants(std::string_view text, const std::s
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
   analysis::check_utf8(text);
-  alias_patterns patterns;
-  std::unordered_map<std::string, std::size_t> alias_ids;
+  std::vector<alias_spelling> spellings;
+  std::unordered_map<std::string, std::size_t> spelling_ids;
   std::vector<replacement> replace_map;
   for_each_item(document, [&](const metadata_item& item) {
     for (const std::string& alias : item.aliases) {
       std::string trimmed = analysis::trim(alias);
       if (trimmed.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
-      std::vector<std::string> spellings = whitespace_variants(text, trimmed);
-      spellings.insert(spellings.begin(), std::move(trimmed));
+      std::vector<std::string> texts = whitespace_variants(text, trimmed);
+      texts.insert(texts.begin(), std::move(trimmed));
       // Other spellings follow their alias and sort with its length, so they run right after it.
-      for (std::string& spelling : spellings) {
-        const auto [found, created] = alias_ids.try_emplace(spelling, patterns.aliases.size());
-        if (created) patterns.add(std::move(spelling));
+      for (std::string& spelling : texts) {
+        const auto [found, created] = spelling_ids.try_emplace(spelling, spellings.size());
+        if (created) spellings.push_back(make_spelling(std::move(spelling)));
         replace_map.push_back({found->second, item.mask, length});
       }
     }
@@ -362,73 +336,53 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
   std::stable_sort(replace_map.begin(), replace_map.end(),
                    [](const replacement& a, const replacement& b) { return a.length > b.length; });
 
-  if (occurrences_only_in_original(replace_map, patterns))
-    if (std::optional<std::string> masked = mask_by_pieces(text, replace_map, patterns))
+  if (occurrences_only_in_original(replace_map, spellings))
+    if (std::optional<std::string> masked = mask_in_one_scan(text, replace_map, spellings))
       return *std::move(masked);
-  std::string masked(text);
-  for (const replacement& pair : replace_map) mask_alias(masked, patterns, pair.alias_id, pair.mask);
-  return masked;
+  return mask_pass_by_pass(text, replace_map, spellings);
 }
-
-namespace {
-
-bool is_bracketed_code(std::string_view mask) {
-  return mask.size() >= 2 && mask.front() == '[' && mask.back() == ']' &&
-         mask.substr(1, mask.size() - 2).find_first_of("[]") == std::string_view::npos;
-}
-
-// Whether the brackets of the text alternate, opening and closing, with no two of a kind in a row.
-bool brackets_alternate(std::string_view text) {
-  char last = 0;
-  for (std::size_t pos = text.find_first_of("[]"); pos != std::string_view::npos;
-       pos = text.find_first_of("[]", pos + 1)) {
-    if (text[pos] == last) return false;
-    last = text[pos];
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string restore_masks_from_json(std::string_view text, const metadata_document& document) {
   analysis::check_utf8(text);
-  // Items without a mask or a value are left out; of several items with one mask the first
-  // one left in restores it, since it leaves nothing for the others.
-  std::vector<std::pair<std::string, std::string>> replacements;  // mask, canonical value
+  // Every distinct mask with what replaces it: the value of the first item that has one. A
+  // mask whose items all lack a value stays as it is, and still counts as a code below.
+  std::vector<std::string> masks;
+  std::vector<std::optional<std::string>> values;
+  std::unordered_map<std::string, std::size_t> index_of_mask;
   for_each_item(document, [&](const metadata_item& item) {
+    if (item.mask.empty()) return;
     std::string value = item.canonical_value.value_or(item.value.value_or(""));
-    if (item.mask.empty() || !analysis::has_non_whitespace(value)) return;
-    replacements.emplace_back(item.mask, std::move(value));
+    const auto [found, created] = index_of_mask.try_emplace(item.mask, masks.size());
+    if (created) {
+      masks.push_back(item.mask);
+      values.emplace_back();
+    }
+    std::optional<std::string>& slot = values[found->second];
+    if (!slot && analysis::has_non_whitespace(value)) slot = std::move(value);
   });
 
-  // Bracketed mask codes never overlap one another. When no value holds a bracket and the
-  // brackets of the text alternate, no replacement can form a mask code with the text around
-  // it either, so one scan that replaces every code at once gives what replacing them one
-  // item after the other gives.
-  const bool one_scan =
-      brackets_alternate(text) && std::all_of(replacements.begin(), replacements.end(), [](const auto& r) {
-        return is_bracketed_code(r.first) && r.second.find_first_of("[]") == std::string::npos;
-      });
-  if (!one_scan) {
-    std::string restored(text);
-    for (const auto& [mask, value] : replacements)
-      restored = analysis::replace_literal(restored, mask, value);
-    return restored;
-  }
-  std::unordered_map<std::string_view, std::string_view> value_of_mask;
-  for (const auto& [mask, value] : replacements) value_of_mask.try_emplace(mask, value);
+  // One pass over the text: at each place the longest mask that begins there is replaced,
+  // and the scan goes on after it, so no restored value is ever read again and the order of
+  // the items does not matter. The longest mask beginning at each place is the longest
+  // reversed mask ending there in the reversed text.
+  std::vector<std::string> reversed_masks;
+  for (const std::string& mask : masks) reversed_masks.emplace_back(mask.rbegin(), mask.rend());
+  const std::string reversed_text(text.rbegin(), text.rend());
+  std::vector<std::pair<std::size_t, std::size_t>> codes;  // begin, mask index; last begin first
+  search_longest_literals(build_literal_search(reversed_masks), reversed_text,
+                          [&](std::int32_t id, std::size_t end) {
+                            codes.emplace_back(text.size() - end, static_cast<std::size_t>(id));
+                          });
+
   std::string restored;
   restored.reserve(text.size());
   std::size_t copied = 0;
-  for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
-    const std::size_t close = text.find(']', open);
-    if (close == std::string_view::npos) break;
-    const auto found = value_of_mask.find(text.substr(open, close + 1 - open));
-    if (found == value_of_mask.end()) continue;
-    restored.append(text.substr(copied, open - copied));
-    restored.append(found->second);
-    copied = close + 1;
-    open = close;
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    const auto [begin, id] = *code;
+    if (begin < copied) continue;  // inside a code replaced already
+    restored.append(text.substr(copied, begin - copied));
+    restored.append(values[id] ? *values[id] : masks[id]);
+    copied = begin + masks[id].size();
   }
   restored.append(text.substr(copied));
   return restored;

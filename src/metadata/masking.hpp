@@ -12,8 +12,11 @@ namespace orvessa::metadata {
 // (Ahmet'in, Ahmet’in, Ahmet ' in). Each alias works on the result of the longer ones.
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document);
 
-// Replaces every mask code by its item's canonical value ("canonical_value", else "value").
-// Items without a mask or with a blank value are left out, so their codes stay.
+// Replaces every mask code by its item's canonical value ("canonical_value", else "value"), in
+// one pass over the text: where several codes begin at one place the longest one is taken, and
+// a restored value is never read again, so the result does not depend on the order of the
+// items and grows only linearly with the text. Of several items with one mask the first with a
+// value restores it; a code whose items have no value (blank) stays as it is.
 std::string restore_masks_from_json(std::string_view text, const metadata_document& document);
 
 }  // namespace orvessa::metadata

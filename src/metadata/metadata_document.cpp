@@ -11,11 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
+
 namespace orvessa::metadata {
 
 namespace {
 
 using json = nlohmann::ordered_json;
+
+// The largest metadata file read: far beyond the groups of any document, small enough that
+// reading and parsing it cannot exhaust the memory.
+constexpr std::uintmax_t metadata_size_limit = 64 << 20;
+const std::string metadata_too_large = "Metadata dosyası çok büyük (en fazla 64 MB olabilir).";
 
 constexpr const char* section_names[] = {"entities", "date_entities", "indirect_identifiers"};
 
@@ -171,12 +178,16 @@ void write_metadata_file(const std::string& path, const metadata_document& docum
 }
 
 metadata_document parse_metadata_document(std::string_view text) {
+  if (text.size() > metadata_size_limit) throw std::runtime_error(metadata_too_large);
   if (!is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
   json top;
   try {
-    top = json::parse(text);
+    top = base::parse_bounded_json<json>(text);
   } catch (const json::parse_error& error) {
     throw std::runtime_error(std::string("Metadata dosyası geçerli JSON değil: ") + error.what());
+  } catch (const base::json_nested_too_deep&) {
+    throw std::runtime_error("Metadata dosyası geçerli değil: listeler ve nesneler " +
+                             std::to_string(base::json_nesting_limit) + " düzeyden derin iç içe.");
   }
   if (!top.is_object()) throw std::runtime_error("Metadata dosyasının en üst değeri bir JSON nesnesi değil.");
   metadata_document document;
@@ -196,6 +207,8 @@ metadata_document read_metadata_file(const std::string& path) {
     throw std::runtime_error("Metadata dosyası bulunamadı: '" + path + "'");
   if (std::filesystem::is_directory(file_path, error))
     throw std::runtime_error("Metadata dosyası okunamadı: '" + path + "' bir klasör.");
+  if (std::filesystem::file_size(file_path, error) > metadata_size_limit && !error)
+    throw std::runtime_error(metadata_too_large + " ('" + path + "')");
   std::ifstream file(file_path, std::ios::binary);
   if (!file)
     throw std::runtime_error("Metadata dosyası okunamadı: '" + path + "' (" + std::strerror(errno) + ")");

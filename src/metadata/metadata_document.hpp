@@ -45,7 +45,8 @@ void write_metadata_file(const std::string& path, const metadata_document& docum
 
 // Parses the text of a metadata file. Missing sections read as empty; members of the wrong
 // type read as absent; unknown members are ignored. Raises std::runtime_error when the text
-// is not UTF-8 or not JSON, when its top level is not an object or a section is not a list.
+// is not UTF-8 or not JSON, when its top level is not an object or a section is not a list,
+// when it is larger than 64 MB or nests lists and objects deeper than 64 levels.
 metadata_document parse_metadata_document(std::string_view text);
 
 // Reads and parses the metadata file at `path`; a missing or unreadable file raises std::runtime_error.

@@ -1,7 +1,12 @@
 #include "ner/model_config.hpp"
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "base/bounded_json.hpp"
 
 #include "ner/safetensors.hpp"
 
@@ -9,13 +14,37 @@ namespace orvessa::ner {
 
 namespace {
 
+// The largest model configuration or tokenizer setting file read; real ones hold a few kilobytes.
+constexpr std::uintmax_t settings_size_limit = 1 << 20;
+
+// A value from a settings file as a message quotes it: at most its first 200 bytes.
+std::string excerpt(const std::string& value) {
+  constexpr std::size_t most = 200;
+  if (value.size() <= most) return value;
+  std::size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return value.substr(0, cut) + "...";
+}
+
 nlohmann::json read_json(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) > settings_size_limit && !error)
+    throw model_error("'" + path.string() + "' is larger than 1 MB, too large for a model settings file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw model_error("cannot open '" + path.string() + "'");
+  std::string text;
+  text.resize(settings_size_limit + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw model_error("cannot read '" + path.string() + "'");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > settings_size_limit)
+    throw model_error("'" + path.string() + "' is larger than 1 MB, too large for a model settings file");
   try {
-    return nlohmann::json::parse(in);
+    return base::parse_bounded_json(text);
   } catch (const nlohmann::json::exception& error) {
     throw model_error("'" + path.string() + "' is not valid JSON: " + error.what());
+  } catch (const base::json_nested_too_deep& error) {
+    throw model_error("'" + path.string() + "' is not a model settings file: " + error.what());
   }
 }
 
@@ -60,7 +89,8 @@ bert_config read_bert_config(const std::filesystem::path& path) {
     else if (name == "relu")
       result.hidden_act = activation::relu;
     else
-      throw model_error("'" + path.string() + "': unsupported hidden_act '" + act->dump() + "'");
+      throw model_error("'" + path.string() + "': unsupported hidden_act '" +
+                        excerpt(act->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) + "'");
   }
   if (const auto type = config.find("position_embedding_type");
       type != config.end() && !(type->is_string() && type->get<std::string>() == "absolute"))
@@ -79,7 +109,7 @@ bert_config read_bert_config(const std::filesystem::path& path) {
       if (used != key.size()) throw std::invalid_argument(key);
       id = parsed;
     } catch (const std::exception&) {
-      throw model_error("'" + path.string() + "': id2label key '" + key + "' is not a number");
+      throw model_error("'" + path.string() + "': id2label key '" + excerpt(key) + "' is not a number");
     }
     if (id >= seen.size() || seen[id] || !value.is_string())
       throw model_error("'" + path.string() + "': id2label must number its labels 0 to " +

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "base/bounded_json.hpp"
 
 namespace orvessa::ner {
 
@@ -75,9 +78,11 @@ safetensors_table parse_safetensors(std::span<const std::byte> file) {
   const char* header_begin = reinterpret_cast<const char*>(file.data() + 8);
   nlohmann::json header;
   try {
-    header = nlohmann::json::parse(header_begin, header_begin + header_size);
+    header = base::parse_bounded_json(std::string_view(header_begin, static_cast<size_t>(header_size)));
   } catch (const nlohmann::json::exception& error) {
     throw model_error(std::string("safetensors header is not valid JSON: ") + error.what());
+  } catch (const base::json_nested_too_deep& error) {
+    throw model_error(std::string("safetensors header is not a tensor table: ") + error.what());
   }
   if (!header.is_object()) throw model_error("safetensors header is not a JSON object");
 

@@ -223,6 +223,34 @@ TEST(PdfText, WordLongerThanALineIsBrokenInsideWithoutLosingOrAddingCharacters) 
   EXPECT_GE(count_of(extracted, '\n'), 4u) << extracted;
 }
 
+// A long paragraph is laid out a few kilobytes at a time; across those seams no word may be
+// broken, lost or repeated, and a word longer than many lines keeps every character.
+TEST(PdfText, LongParagraphsAndVeryLongWordsKeepEveryWordAndCharacter) {
+  scratch_folder folder;
+  std::string prose, expected_prose;
+  for (int i = 0; i < 400; ++i) {
+    const std::string words = "Sayın Çağrı Şişli'ye " + std::to_string(i) + ". öğüt [KISI_00" +
+                              std::to_string(i % 10) + "] ığdırlı İstanbul’da ";
+    prose += words + (i % 37 == 0 ? "\U0010FFFD " : "");
+    expected_prose += words + (i % 37 == 0 ? "\uFFFD " : "");
+  }
+  write_text_pdf(folder / "paragraf.pdf", prose + "\nson satır\n");
+  EXPECT_EQ(words_of(extract_pdf_text(folder / "paragraf.pdf")), words_of(expected_prose + "\nson satır\n"));
+
+  std::string long_words = "önce";
+  for (int w = 0; w < 3; ++w) {
+    long_words += ' ';
+    for (int i = 0; i < 1500; ++i) long_words += "ğüş" + std::to_string(i % 10) + "ı";
+  }
+  long_words += " sonra";
+  write_text_pdf(folder / "uzun.pdf", long_words);
+  std::string joined;
+  for (const auto& part : words_of(extract_pdf_text(folder / "uzun.pdf"))) joined += part;
+  std::string expected;
+  for (const auto& part : words_of(long_words)) expected += part;
+  EXPECT_EQ(joined, expected);
+}
+
 TEST(PdfText, TabsLineBreaksAndControlCharactersKeepWordsApart) {
   scratch_folder folder;
   const std::string text =

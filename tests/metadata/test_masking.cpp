@@ -143,6 +143,17 @@ TEST(Masking, LaterAliasesSeeWhatEarlierPassesInserted) {
   }
 }
 
+// No alias is compiled into a pattern, so an alias of any length masks like a short one.
+TEST(Masking, AnUnbrokenTokenOf150000CharactersIsMasked) {
+  const std::string token(150000, 'x');
+  for (const std::string mask : {"[KISI_001]", "MASKE"}) {
+    metadata_document doc;
+    doc.entities = {entity("KISI", mask, token, {token, "x"})};
+    EXPECT_EQ(apply_masking_from_json("önce " + token + "'nin ve " + token + "y " + token, doc),
+              "önce " + mask + " ve " + token + "y " + mask);
+  }
+}
+
 TEST(Restoring, MaskCodesBecomeCanonicalValues) {
   metadata_document doc = contract();
   doc.entities.push_back(entity("KISI", "[KISI_003]", "", {"x"}));
@@ -166,10 +177,46 @@ TEST(Restoring, MaskCodesBecomeCanonicalValues) {
   for (const auto& [text, restored] : cases) EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
 }
 
-TEST(Restoring, AValueCanCompleteACodeOfALaterItem) {
+TEST(Restoring, ARestoredValueIsNeverReadAgain) {
   metadata_document doc;
   doc.entities = {entity("TARIH", "[TARIH_001]", "1", {}), entity("KISI", "[KISI_001]", "Ali", {})};
-  EXPECT_EQ(restore_masks_from_json("[KISI_00[TARIH_001]] [TARIH_001]", doc), "Ali 1");
+  EXPECT_EQ(restore_masks_from_json("[KISI_00[TARIH_001]] [TARIH_001]", doc), "[KISI_001] 1");
+
+  // A value that holds its own code comes back once per code, however often it is restored.
+  doc.entities = {entity("KISI", "[KISI_001]", "[KISI_001][KISI_001]", {})};
+  EXPECT_EQ(restore_masks_from_json("a [KISI_001] b [KISI_001]", doc),
+            "a [KISI_001][KISI_001] b [KISI_001][KISI_001]");
+  std::string many_codes;
+  for (int i = 0; i < 20000; ++i) many_codes += "[KISI_001]";
+  EXPECT_EQ(restore_masks_from_json(many_codes, doc).size(), 2 * many_codes.size());
+}
+
+TEST(Restoring, TheLongestCodeAtAPlaceWinsWhateverTheOrderOfItems) {
+  const std::vector<metadata_item> items = {entity("KISI", "[KISI_00", "A", {}),
+                                            entity("KISI", "[KISI_001]", "Ali", {}),
+                                            entity("KISI", "[KISI_0011]", "Veli", {})};
+  const std::pair<const char*, const char*> cases[] = {
+      {"[KISI_001] [KISI_0011] [KISI_002]", "Ali Veli A2]"},
+      {"[KISI_00[KISI_001]]", "AAli]"},
+  };
+  for (const auto order : {std::vector<int>{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
+    metadata_document doc;
+    for (const int i : order) doc.entities.push_back(items[i]);
+    for (const auto& [text, restored] : cases)
+      EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
+  }
+  // A code whose item has no value stays whole; a shorter code inside it is not restored.
+  metadata_document doc;
+  doc.entities = {entity("KISI", "[KISI_00", "A", {}), entity("KISI", "[KISI_001]", " ", {})};
+  EXPECT_EQ(restore_masks_from_json("[KISI_001] [KISI_002]", doc), "[KISI_001] A2]");
+}
+
+TEST(Restoring, AMegabyteValue) {
+  metadata_document doc;
+  const std::string value(1 << 20, 'x');
+  doc.entities = {entity("KISI", "[KISI_001]", value, {}), entity("KISI", "[KISI_002]", "Ali", {})};
+  const std::string restored = restore_masks_from_json("[KISI_001] ve [KISI_002]; [KISI_001]", doc);
+  EXPECT_EQ(restored, value + " ve Ali; " + value);
 }
 
 TEST(Restoring, EveryWrittenFormComesBackAsTheAnchor) {
@@ -279,7 +326,35 @@ TEST(MaskingProperties, SameAsPlainPassesAndNothingLeftBehind) {
   }
 }
 
-TEST(RestoringProperties, SameAsReplacingOneItemAfterTheOther) {
+// Restoring as a plain scan: at each place, every mask tried, the longest one that is there
+// taken, and replaced by the value of the first of its items that has one.
+std::string plain_scan_restore(const std::string& text, const metadata_document& doc) {
+  std::string restored;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const metadata_item* longest = nullptr;
+    for (const metadata_item& item : doc.entities)
+      if (!item.mask.empty() && text.compare(pos, item.mask.size(), item.mask) == 0 &&
+          (!longest || item.mask.size() > longest->mask.size()))
+        longest = &item;
+    if (!longest) {
+      restored += text[pos++];
+      continue;
+    }
+    std::string replacement = longest->mask;
+    for (const metadata_item& item : doc.entities) {
+      const std::string value = item.canonical_value.value_or(item.value.value_or(""));
+      if (item.mask == longest->mask && analysis::has_non_whitespace(value)) {
+        replacement = value;
+        break;
+      }
+    }
+    restored += replacement;
+    pos += longest->mask.size();
+  }
+  return restored;
+}
+
+TEST(RestoringProperties, SameAsReplacingOneItemAfterTheOtherWhereThatIsRight) {
   // Mask codes, near misses, stray and nested brackets, and values that hold brackets or codes.
   const std::vector<std::string> tokens = {"[KISI_001]", "[KISI_002]", "[KISI_0011]", "[KISI_00",
                                            "1]",         "[",          "]",           "[[KISI_001]]",
@@ -305,11 +380,23 @@ TEST(RestoringProperties, SameAsReplacingOneItemAfterTheOther) {
       }
       doc.entities.push_back(std::move(item));
     }
+    // Replacing one item after the other is right where no value holds a bracket and the
+    // codes are bracketed; elsewhere it reads restored values again and depends on the
+    // order of the items, and the one pass stands against a plain scan instead.
+    const bool values_without_brackets =
+        std::all_of(doc.entities.begin(), doc.entities.end(), [](const metadata_item& item) {
+          return item.canonical_value.value_or(item.value.value_or("")).find_first_of("[]") ==
+                 std::string::npos;
+        });
     std::string expected = text;
-    for (const metadata_item& item : doc.entities) {
-      const std::string value = item.canonical_value.value_or(item.value.value_or(""));
-      if (!item.mask.empty() && analysis::has_non_whitespace(value))
-        expected = analysis::replace_literal(expected, item.mask, value);
+    if (plain && values_without_brackets) {
+      for (const metadata_item& item : doc.entities) {
+        const std::string value = item.canonical_value.value_or(item.value.value_or(""));
+        if (!item.mask.empty() && analysis::has_non_whitespace(value))
+          expected = analysis::replace_literal(expected, item.mask, value);
+      }
+    } else {
+      expected = plain_scan_restore(text, doc);
     }
     EXPECT_EQ(restore_masks_from_json(text, doc), expected) << text;
   }

@@ -154,6 +154,34 @@ TEST_F(MetadataFile, ReadErrorsAreClear) {
   EXPECT_THROW(read_metadata_file(folder_.string()), std::runtime_error);
 }
 
+TEST_F(MetadataFile, DeeplyNestedOrHugeFilesAreRefusedWithAClearMessage) {
+  const auto nested = [](int depth) {
+    return "{\"entities\": [{\"mask\": \"[KISI_001]\", \"extra\": " + std::string(depth, '[') +
+           std::string(depth, ']') + "}]}";
+  };
+  // Up to 64 levels in all are read; the unknown member is ignored.
+  write_raw("deep_metadata.json", nested(61));
+  EXPECT_EQ(read_metadata_file(path("deep_metadata.json")).entities.at(0).mask, "[KISI_001]");
+  for (const int depth : {62, 100000}) {
+    write_raw("deep_metadata.json", nested(depth));
+    try {
+      read_metadata_file(path("deep_metadata.json"));
+      ADD_FAILURE() << "nesting " << depth << " was read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("64 düzeyden derin"), std::string::npos) << error.what();
+    }
+  }
+  // A sparse file past 64 MB is refused before it is read.
+  write_raw("huge_metadata.json", "{}");
+  std::filesystem::resize_file(folder_ / "huge_metadata.json", (64u << 20) + 1);
+  try {
+    read_metadata_file(path("huge_metadata.json"));
+    ADD_FAILURE() << "a 64 MB file was read";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("çok büyük"), std::string::npos) << error.what();
+  }
+}
+
 TEST(MetadataParse, MissingSectionsAreEmptyAndWrongMemberTypesAreAbsent) {
   const metadata_document doc = parse_metadata_document(R"({
     "entities": [

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "ner/engine.hpp"
 #include "support/scratch_folder.hpp"
@@ -208,6 +210,46 @@ TEST(NerEngine, DamagedModelFolderIsAnError) {
   }
   write("config.json", "{ not json");
   EXPECT_THROW(load_ner_engine(dir), model_error);
+}
+
+TEST(NerEngine, DeeplyNestedOrHugeSettingsFilesAreRefused) {
+  const orvessa::test_support::scratch_folder scratch;
+  const auto dir = scratch / "model";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"config.json", "vocab.txt", "tokenizer_config.json", "model.safetensors"})
+    std::filesystem::copy_file(fixtures / "tiny-model" / name, dir / name);
+  std::ifstream config_in(fixtures / "tiny-model" / "config.json");
+  const std::string config{std::istreambuf_iterator<char>(config_in), std::istreambuf_iterator<char>()};
+  const auto write = [&](const char* name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << content;
+  };
+  const auto refused_with = [&](const std::string& expected) {
+    try {
+      load_ner_engine(dir);
+      ADD_FAILURE() << "the model was loaded";
+    } catch (const model_error& error) {
+      EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    }
+  };
+  // A value nested 100,000 deep, where the configuration names the activation.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  write("config.json", "{\"hidden_act\": " + deep + "," + config.substr(config.find('{') + 1));
+  refused_with("deeper than 64 levels");
+  // A message quotes no more than 200 bytes of a value.
+  nlohmann::json long_activation = nlohmann::json::parse(config);
+  long_activation["hidden_act"] = std::string(500000, 'x');
+  write("config.json", long_activation.dump());
+  try {
+    load_ner_engine(dir);
+    ADD_FAILURE() << "the model was loaded";
+  } catch (const model_error& error) {
+    EXPECT_LT(std::string(error.what()).size(), 200 + 100 + (dir / "config.json").string().size());
+  }
+  write("config.json", config);
+  write("tokenizer_config.json", "{\"unk_token\": {\"content\": " + deep + "}}");
+  refused_with("deeper than 64 levels");
+  write("tokenizer_config.json", "{\"x\": \"" + std::string(1 << 20, 'x') + "\"}");
+  refused_with("larger than 1 MB");
 }
 
 }  // namespace

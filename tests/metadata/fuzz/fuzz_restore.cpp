@@ -1,0 +1,88 @@
+// libFuzzer target: restoring a text with a metadata file, both from the input. The input is
+// split at its first NUL byte into the metadata file's text and the text to restore. Either may
+// be anything (invalid UTF-8 and JSON included); reading or restoring may refuse it with
+// std::runtime_error, but never crash; a restored text is at most the text with each byte
+// replaced by the longest value, and for short inputs it is what a plain scan gives (at each
+// place the longest mask there, replaced by the value of its first item that has one).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "analysis/text.hpp"
+#include "metadata/masking.hpp"
+#include "metadata/metadata_document.hpp"
+
+namespace {
+
+template <typename visit>
+void for_each_item(const orvessa::metadata::metadata_document& document, visit&& f) {
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const auto& item : *section) f(item);
+}
+
+bool has_non_whitespace(const std::string& value) {
+  return !orvessa::analysis::trim(value).empty();
+}
+
+std::string plain_scan_restore(std::string_view text, const orvessa::metadata::metadata_document& document) {
+  std::string restored;
+  for (size_t pos = 0; pos < text.size();) {
+    const std::string* longest = nullptr;
+    for_each_item(document, [&](const auto& item) {
+      if (!item.mask.empty() && text.substr(pos).starts_with(item.mask) &&
+          (!longest || item.mask.size() > longest->size()))
+        longest = &item.mask;
+    });
+    if (!longest) {
+      restored += text[pos++];
+      continue;
+    }
+    const std::string* replacement = nullptr;
+    for_each_item(document, [&](const auto& item) {
+      const std::string value = item.canonical_value.value_or(item.value.value_or(""));
+      if (!replacement && item.mask == *longest && has_non_whitespace(value))
+        replacement = item.canonical_value ? &*item.canonical_value : &*item.value;
+    });
+    restored += replacement ? *replacement : *longest;
+    pos += longest->size();
+  }
+  return restored;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = std::min(input.find('\0'), input.size());
+  const std::string_view metadata_text = input.substr(0, split);
+  const std::string_view text = split < input.size() ? input.substr(split + 1) : std::string_view();
+  orvessa::metadata::metadata_document document;
+  try {
+    document = orvessa::metadata::parse_metadata_document(metadata_text);
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  std::string restored;
+  try {
+    restored = orvessa::metadata::restore_masks_from_json(text, document);
+  } catch (const std::runtime_error&) {
+    return 0;  // the text is not UTF-8
+  }
+  size_t longest_value = 1;
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const auto& item : *section)
+      longest_value = std::max({longest_value, item.canonical_value.value_or("").size(),
+                                item.value.value_or("").size(), item.mask.size()});
+  if (restored.size() > text.size() * longest_value) __builtin_trap();
+  // Restoring a text without any mask code's first byte gives the text back.
+  bool may_hold_code = false;
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const auto& item : *section)
+      if (!item.mask.empty() && text.find(item.mask.front()) != std::string_view::npos) may_hold_code = true;
+  if (!may_hold_code && restored != text) __builtin_trap();
+  if (text.size() <= 4096 && restored != plain_scan_restore(text, document)) __builtin_trap();
+  return 0;
+}
