@@ -9,8 +9,8 @@
 #include "analysis/grouping.hpp"
 #include "app/commands.hpp"
 #include "app/failure_chain.hpp"
-#include "app/platform.hpp"
-#include "documents/file_replace.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
 #include "documents/pdf_text.hpp"
 #include "metadata/assignment.hpp"
 #include "metadata/companion_files.hpp"
@@ -22,23 +22,6 @@ namespace orvessa::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A new file that is removed again unless it was moved into place.
-struct temporary_file {
-  fs::path path;
-  explicit temporary_file(fs::path target) : path(documents::temporary_path_beside(target)) {}
-  ~temporary_file() { documents::discard_file(path); }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-};
-
-void write_text_file(const fs::path& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  if (!stream) throw std::runtime_error("'" + path_to_utf8(path) + "' yazılamadı");
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream.close();
-  if (!stream) throw std::runtime_error("'" + path_to_utf8(path) + "' yazılamadı");
-}
 
 std::string utc_timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -64,9 +47,9 @@ std::string diagnostic_text(const failure_description& failure, const std::strin
 // Writes the log and returns its full path, or the placeholder when it cannot be written.
 std::string write_error_log(const std::string& path, const std::string& text) {
   try {
-    const fs::path log_path = fs::absolute(path_from_utf8(path)).parent_path() / error_log_name;
-    write_text_file(log_path, text);
-    return path_to_utf8(log_path);
+    const fs::path log_path = fs::absolute(base::path_from_utf8(path)).parent_path() / error_log_name;
+    base::write_file(log_path, text);
+    return base::path_to_utf8(log_path);
   } catch (...) {
     return "(log dosyası yazılamadı)";
   }
@@ -78,7 +61,7 @@ void mask_document(const std::string& path, const metadata::companion_paths& pat
   model_description = loaded.description;
   const analysis::ner_pipeline& engine = loaded.pipeline;
   const std::string text =
-      run_step("extracting the text of the PDF", [&] { return steps.extract_text(path_from_utf8(path)); });
+      run_step("extracting the text of the PDF", [&] { return steps.extract_text(base::path_from_utf8(path)); });
   const std::vector<std::string> drafts = run_step(
       "collecting draft entities", [&] { return analysis::get_draft_entities_hybrid(text, engine); });
   const analysis::grouped_entities groups =
@@ -93,14 +76,14 @@ void mask_document(const std::string& path, const metadata::companion_paths& pat
 
   // Both files are written completely before either replaces its predecessor, so that a failure
   // never leaves new mask codes beside an old masked PDF (or the reverse).
-  const fs::path json_path = path_from_utf8(paths.json_path);
-  const fs::path masked_pdf = path_from_utf8(paths.masked_pdf);
-  temporary_file new_json(json_path);
-  temporary_file new_pdf(masked_pdf);
-  run_step("writing the metadata file", [&] { write_text_file(new_json.path, metadata_text); });
+  const fs::path json_path = base::path_from_utf8(paths.json_path);
+  const fs::path masked_pdf = base::path_from_utf8(paths.masked_pdf);
+  base::temporary_file new_json(json_path);
+  base::temporary_file new_pdf(masked_pdf);
+  run_step("writing the metadata file", [&] { base::write_file(new_json.path, metadata_text); });
   run_step("writing the masked PDF", [&] { steps.write_pdf_file(new_pdf.path, masked_text); });
   run_step("replacing the masked PDF and the metadata file",
-           [&] { replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
+           [&] { base::replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
 }
 
 }  // namespace
@@ -119,36 +102,13 @@ masking_steps default_masking_steps() {
   return steps;
 }
 
-void replace_file_pair(const fs::path& new_pdf, const fs::path& pdf, const fs::path& new_json,
-                       const fs::path& json) {
-  std::error_code error;
-  // The old masked PDF is set aside first (this fails while another program holds it open, before
-  // anything changed) and put back if the metadata file cannot take its place.
-  fs::path old_pdf;
-  if (fs::exists(pdf, error)) {
-    if (!fs::is_regular_file(pdf, error))
-      throw std::runtime_error("'" + path_to_utf8(pdf) + "' bir dosya değil");
-    old_pdf = documents::temporary_path_beside(pdf);
-    fs::rename(pdf, old_pdf);
-  }
-  try {
-    fs::rename(new_pdf, pdf);
-    fs::rename(new_json, json);
-  } catch (...) {
-    fs::remove(pdf, error);
-    if (!old_pdf.empty()) fs::rename(old_pdf, pdf, error);
-    throw;
-  }
-  if (!old_pdf.empty()) fs::remove(old_pdf, error);
-}
-
 void run_masking(feedback& context, const std::string& path) {
   run_masking(context, path, default_masking_steps());
 }
 
 void run_masking(feedback& context, const std::string& path, const masking_steps& steps) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
-  if (!path_exists(path)) {
+  if (!base::path_exists(path)) {
     show_error(context, "Hata", "'" + path + "' bulunamadı!");
     return;
   }

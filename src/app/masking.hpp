@@ -31,9 +31,4 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
 // The name of the diagnostic log written beside the PDF when masking fails.
 inline constexpr std::string_view error_log_name = "orvessa_error.log";
 
-// Puts a new masked PDF and its metadata file in place of the old pair: both or neither. The new
-// files are complete files beside their targets; they are moved, or removed on failure.
-void replace_file_pair(const std::filesystem::path& new_pdf, const std::filesystem::path& pdf,
-                       const std::filesystem::path& new_json, const std::filesystem::path& json);
-
 }  // namespace orvessa::app

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/commands.hpp"
-#include "app/platform.hpp"
+#include "base/paths.hpp"
 #include "metadata/companion_files.hpp"
 #include "metadata/metadata_document.hpp"
 
@@ -26,7 +26,7 @@ std::string privacy_summary(const std::string& file_name, std::size_t entities, 
 
 void run_report(feedback& context, const std::string& path) {
   const std::string json_path = metadata::get_base_name_and_paths(path).json_path;
-  if (!path_exists(json_path)) {
+  if (!base::path_exists(json_path)) {
     show_warning(context, report_title,
                  "Metadata JSON bulunamadı!\n(" + metadata::file_name_part(json_path) +
                      ")\n\nLütfen önce 'AI için hazırla' seçeneğini çalıştırın.");

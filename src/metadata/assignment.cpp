@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/text.hpp"
+#include "base/utf8.hpp"
 #include "metadata/companion_files.hpp"
 
 namespace orvessa::metadata {
@@ -12,10 +13,6 @@ namespace {
 
 bool is_ascii_alphanumeric(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool is_continuation_byte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // The counter in decimal, padded with zeros to at least three digits.
@@ -33,7 +30,7 @@ std::string make_document_id(std::string_view original_pdf) {
   for (const char c : name) {
     if (is_ascii_alphanumeric(c))
       id += c;
-    else if (!is_continuation_byte(c))
+    else if (!base::is_continuation_byte(c))
       id += '_';  // one underscore per code point, whatever its length in bytes
   }
   return analysis::uppercase(id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/pattern.hpp"
+#include "base/utf8.hpp"
 #include "analysis/text.hpp"
 #include "metadata/literal_search.hpp"
 
@@ -41,9 +42,9 @@ void for_each_item(const metadata_document& document, visit&& f) {
 
 // The code point that starts at byte `pos`, and its length in bytes.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return {analysis::decode_utf8(text.substr(pos, length)).front(), length};
+  std::size_t end = pos;
+  const char32_t c = base::read_code_point(text, end);
+  return {c, end - pos};
 }
 
 bool is_apostrophe(char32_t c) {
@@ -131,8 +132,7 @@ void mask_alias(std::string& text, alias_patterns& patterns, std::size_t id, con
       // At the start of the text a space stands in for the character before: both are non-word sides.
       groups = analysis::match_at_start(alias_pattern, " " + text.substr(0, window_end));
     } else {
-      std::size_t previous = occurrence - 1;
-      while ((static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
+      const std::size_t previous = base::previous_code_point_start(text, occurrence);
       groups = analysis::match_at_start(alias_pattern,
                                         std::string_view(text).substr(previous, window_end - previous));
     }
@@ -212,7 +212,7 @@ std::vector<bool> cut_points(std::string_view text, const std::vector<replacemen
   bool next_visible_is_apostrophe = false;
   for (std::size_t pos = text.size(); pos-- > 0;) {
     const auto byte = static_cast<unsigned char>(text[pos]);
-    if ((byte & 0xC0) == 0x80) continue;
+    if (base::is_continuation_byte(text[pos])) continue;
     const char32_t c = code_point_at(text, pos).first;
     if (byte < 0x80) {
       if (punctuation[byte])
@@ -297,9 +297,7 @@ char32_t first_code_point(std::string_view word) {
   return code_point_at(word, 0).first;
 }
 char32_t last_code_point(std::string_view word) {
-  std::size_t pos = word.size() - 1;
-  while (pos > 0 && (static_cast<unsigned char>(word[pos]) & 0xC0) == 0x80) --pos;
-  return code_point_at(word, pos).first;
+  return code_point_at(word, base::previous_code_point_start(word, word.size())).first;
 }
 
 // The spellings of a multi-word alias in the text with other whitespace between its words, such

@@ -11,6 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/utf8.hpp"
+
 namespace orvessa::metadata {
 
 namespace {
@@ -18,40 +22,6 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr const char* section_names[] = {"entities", "date_entities", "indirect_identifiers"};
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000)) return false;
-    if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) return false;
-    i += length;
-  }
-  return true;
-}
 
 json item_to_json(const metadata_item& item) {
   json out = json::object();
@@ -104,10 +74,6 @@ std::vector<metadata_item> section_from_json(const json& top, const char* name) 
   return items;
 }
 
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 }  // namespace
 
 std::string metadata_document_to_text(const metadata_document& document) {
@@ -143,35 +109,13 @@ std::string metadata_document_to_text(const metadata_document& document) {
 }
 
 void write_metadata_file(const std::string& path, const metadata_document& document) {
-  const std::string text = metadata_document_to_text(document);
-  // Written beside the target and renamed over it, so a failed write never leaves a
-  // truncated metadata file in place of a good one.
-  const std::filesystem::path target = path_from_utf8(path);
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file)
-      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + std::strerror(errno) + ")");
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "'");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + error.message() + ")");
-  }
+  // Written beside the target and renamed over it, so a failed write never leaves a truncated
+  // metadata file in place of a good one.
+  base::write_file_atomically(base::path_from_utf8(path), metadata_document_to_text(document));
 }
 
 metadata_document parse_metadata_document(std::string_view text) {
-  if (!is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
+  if (!base::is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
   json top;
   try {
     top = json::parse(text);
@@ -190,7 +134,7 @@ metadata_document parse_metadata_document(std::string_view text) {
 }
 
 metadata_document read_metadata_file(const std::string& path) {
-  const std::filesystem::path file_path = path_from_utf8(path);
+  const std::filesystem::path file_path = base::path_from_utf8(path);
   std::error_code error;
   if (!std::filesystem::exists(file_path, error))
     throw std::runtime_error("Metadata dosyası bulunamadı: '" + path + "'");

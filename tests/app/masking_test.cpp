@@ -127,34 +127,6 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   EXPECT_LT(log.find("masking '"), log.find("writing the masked PDF"));  // outermost first
 }
 
-TEST(Masking, PairReplacementFailingAtTheMetadataPutsTheOldMaskedPdfBack) {
-  scratch_folder folder;
-  write_file(folder.path / "old.pdf", "old masked");
-  write_file(folder.path / "new.pdf", "new masked");
-  write_file(folder.path / "new.json", "{}");
-  std::filesystem::create_directories(folder.path / "target.json" / "occupied");  // cannot be replaced
-
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "old.pdf",
-                                     folder.path / "new.json", folder.path / "target.json"));
-  EXPECT_EQ(read_file(folder.path / "old.pdf"), "old masked");
-  EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
-
-  // Without an earlier masked PDF the new one is taken away again: no PDF without its metadata.
-  write_file(folder.path / "new.pdf", "new masked");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "none.pdf",
-                                     folder.path / "new.json", folder.path / "target.json"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path / "none.pdf"));
-
-  // A folder where the masked PDF belongs is refused before anything moves.
-  std::filesystem::create_directories(folder.path / "folder.pdf" / "inside");
-  write_file(folder.path / "new.pdf", "new masked");
-  write_file(folder.path / "good.json", "{}");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "folder.pdf",
-                                     folder.path / "new.json", folder.path / "good.json"));
-  EXPECT_TRUE(std::filesystem::exists(folder.path / "folder.pdf" / "inside"));
-  EXPECT_EQ(read_file(folder.path / "good.json"), "{}");
-}
-
 TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
   scratch_folder folder;
   const std::string path = folder.file("yok.pdf");
