@@ -2,21 +2,13 @@
 
 #include <ctime>
 #include <exception>
-#include <fstream>
-#include <memory>
 #include <sstream>
 
-#include "analysis/grouping.hpp"
 #include "app/commands.hpp"
-#include "app/failure_chain.hpp"
+#include "base/failure_chain.hpp"
 #include "base/files.hpp"
 #include "base/paths.hpp"
-#include "documents/pdf_text.hpp"
-#include "metadata/assignment.hpp"
 #include "metadata/companion_files.hpp"
-#include "metadata/masking.hpp"
-#include "metadata/metadata_document.hpp"
-#include "ner/engine.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -30,7 +22,7 @@ std::string utc_timestamp() {
   return text;
 }
 
-std::string diagnostic_text(const failure_description& failure, const std::string& path,
+std::string diagnostic_text(const base::failure_description& failure, const std::string& path,
                             const std::string& model_description) {
   std::ostringstream log;
   log << "Orvessa mask command failed\n"
@@ -55,58 +47,13 @@ std::string write_error_log(const std::string& path, const std::string& text) {
   }
 }
 
-void mask_document(const std::string& path, const metadata::companion_paths& paths,
-                   const masking_steps& steps, std::string& model_description) {
-  const loaded_engine loaded = run_step("loading the named-entity model", steps.load_engine);
-  model_description = loaded.description;
-  const analysis::ner_pipeline& engine = loaded.pipeline;
-  const std::string text =
-      run_step("extracting the text of the PDF", [&] { return steps.extract_text(base::path_from_utf8(path)); });
-  const std::vector<std::string> drafts = run_step(
-      "collecting draft entities", [&] { return analysis::get_draft_entities_hybrid(text, engine); });
-  const analysis::grouped_entities groups =
-      run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
-  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
-    return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
-  });
-  const std::string metadata_text =
-      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
-  const std::string masked_text =
-      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
-
-  // Both files are written completely before either replaces its predecessor, so that a failure
-  // never leaves new mask codes beside an old masked PDF (or the reverse).
-  const fs::path json_path = base::path_from_utf8(paths.json_path);
-  const fs::path masked_pdf = base::path_from_utf8(paths.masked_pdf);
-  base::temporary_file new_json(json_path);
-  base::temporary_file new_pdf(masked_pdf);
-  run_step("writing the metadata file", [&] { base::write_file(new_json.path, metadata_text); });
-  run_step("writing the masked PDF", [&] { steps.write_pdf_file(new_pdf.path, masked_text); });
-  run_step("replacing the masked PDF and the metadata file",
-           [&] { base::replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
-}
-
 }  // namespace
 
-masking_steps default_masking_steps() {
-  masking_steps steps;
-  steps.load_engine = [] {
-    auto engine = std::make_shared<const ner::ner_engine>(ner::load_ner_engine());
-    return loaded_engine{[engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); },
-                         ner::describe_model(*engine)};
-  };
-  steps.extract_text = [](const fs::path& pdf) { return documents::extract_pdf_text(pdf); };
-  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
-    documents::write_text_pdf_file(pdf, text);
-  };
-  return steps;
-}
-
 void run_masking(feedback& context, const std::string& path) {
-  run_masking(context, path, default_masking_steps());
+  run_masking(context, path, pipeline::default_masking_steps());
 }
 
-void run_masking(feedback& context, const std::string& path, const masking_steps& steps) {
+void run_masking(feedback& context, const std::string& path, const pipeline::masking_steps& steps) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
   if (!base::path_exists(path)) {
     show_error(context, "Hata", "'" + path + "' bulunamadı!");
@@ -118,14 +65,17 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
                            "boyutuna göre uzun sürebilir.");
   std::string model_description;
   try {
-    run_step("masking '" + path + "'", [&] { mask_document(path, paths, steps, model_description); });
+    pipeline::job_control control;
+    control.model_loaded = [&](const std::string& description) { model_description = description; };
+    const pipeline::mask_result result = base::run_step(
+        "masking '" + path + "'", [&] { return pipeline::mask_document(path, steps, control); });
     progress.close();
     show_information(
         context, "Başarılı",
-        "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(paths.masked_pdf) +
-            "\nMetadata JSON: " + metadata::file_name_part(paths.json_path));
+        "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
+            "\nMetadata JSON: " + metadata::file_name_part(result.json_path));
   } catch (...) {
-    const failure_description failure = describe_failure(std::current_exception());
+    const base::failure_description failure = base::describe_failure(std::current_exception());
     const std::string log_path = write_error_log(path, diagnostic_text(failure, path, model_description));
     progress.close();
     show_error(context, "Hata",
