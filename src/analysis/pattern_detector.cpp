@@ -36,9 +36,12 @@ void add_pass(std::vector<detection>& out, std::string_view text, const std::vec
               const char* label, bool trimmed) {
   std::unordered_set<std::string> seen;
   for (const match_span& span : spans) {
-    std::string word(text.substr(span.begin, span.end - span.begin));
-    if (trimmed) word = trim(word);
-    if (seen.insert(word).second) out.push_back({std::move(word), label});
+    const std::string matched(text.substr(span.begin, span.end - span.begin));
+    std::string word = trimmed ? trim(matched) : matched;
+    // Trimming removes only whitespace, so the word's first occurrence in the match is where it stands.
+    const std::size_t start = span.begin + matched.find(word);
+    const std::size_t end = start + word.size();
+    if (seen.insert(word).second) out.push_back({std::move(word), label, start, end});
   }
 }
 

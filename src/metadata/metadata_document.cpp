@@ -21,7 +21,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* section_names[] = {"entities", "date_entities", "indirect_identifiers"};
+constexpr analysis::metadata_section sections[] = {analysis::metadata_section::entities,
+                                                   analysis::metadata_section::date_entities,
+                                                   analysis::metadata_section::indirect_identifiers};
 
 json item_to_json(const metadata_item& item) {
   json out = json::object();
@@ -64,29 +66,54 @@ metadata_item item_from_json(const json& object) {
   return item;
 }
 
-std::vector<metadata_item> section_from_json(const json& top, const char* name) {
+std::vector<metadata_item> section_from_json(const json& top, std::string_view name) {
   std::vector<metadata_item> items;
-  const auto found = top.find(name);
+  const auto found = top.find(std::string(name));
   if (found == top.end()) return items;
   if (!found->is_array())
-    throw std::runtime_error(std::string("Metadata dosyasındaki \"") + name + "\" bir liste değil.");
+    throw std::runtime_error("Metadata dosyasındaki \"" + std::string(name) + "\" bir liste değil.");
   for (const auto& element : *found) items.push_back(item_from_json(element));
   return items;
 }
 
 }  // namespace
 
+namespace {
+
+// The list of a section, in a document or a read-only one.
+template <typename document_type>
+auto& items_of(document_type& document, analysis::metadata_section section) {
+  switch (section) {
+    case analysis::metadata_section::date_entities:
+      return document.date_entities;
+    case analysis::metadata_section::indirect_identifiers:
+      return document.indirect_identifiers;
+    case analysis::metadata_section::entities:
+      break;
+  }
+  return document.entities;
+}
+
+}  // namespace
+
+std::vector<metadata_item>& section_items(metadata_document& document, analysis::metadata_section section) {
+  return items_of(document, section);
+}
+
+const std::vector<metadata_item>& section_items(const metadata_document& document,
+                                                analysis::metadata_section section) {
+  return items_of(document, section);
+}
+
 std::string metadata_document_to_text(const metadata_document& document) {
   json out = json::object();
   out["document_id"] = document.document_id;
   out["language"] = document.language;
   out["anonymization_version"] = document.anonymization_version;
-  const std::vector<metadata_item>* sections[] = {&document.entities, &document.date_entities,
-                                                  &document.indirect_identifiers};
-  for (std::size_t s = 0; s < 3; ++s) {
+  for (const analysis::metadata_section section : sections) {
     json items = json::array();
-    for (const auto& item : *sections[s]) items.push_back(item_to_json(item));
-    out[section_names[s]] = std::move(items);
+    for (const auto& item : section_items(document, section)) items.push_back(item_to_json(item));
+    out[std::string(analysis::section_name(section))] = std::move(items);
   }
   std::string text;
   try {
@@ -127,9 +154,8 @@ metadata_document parse_metadata_document(std::string_view text) {
   document.document_id = text_or_empty(top, "document_id");
   document.language = text_or_empty(top, "language");
   document.anonymization_version = text_or_empty(top, "anonymization_version");
-  document.entities = section_from_json(top, "entities");
-  document.date_entities = section_from_json(top, "date_entities");
-  document.indirect_identifiers = section_from_json(top, "indirect_identifiers");
+  for (const analysis::metadata_section section : sections)
+    section_items(document, section) = section_from_json(top, analysis::section_name(section));
   return document;
 }
 

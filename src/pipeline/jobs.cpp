@@ -116,8 +116,10 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
   const analysis::ner_pipeline engine = watched_engine(loaded.pipeline, control, chunk_count);
-  const std::vector<std::string> drafts = run_step(
-      "collecting draft entities", [&] { return analysis::get_draft_entities_hybrid(text, engine); });
+  const std::vector<analysis::finding> findings =
+      run_step("collecting draft entities", [&] { return analysis::collect_findings(text, engine); });
+  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here.
+  const std::vector<std::string> drafts = analysis::draft_entries(findings);
 
   begin_stage(control, job_stage::grouping);
   const analysis::grouped_entities groups =
