@@ -27,7 +27,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no_sanitizer
 # ThreadSanitizer cannot see, and it checks our threads, not OpenBLAS's.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_TSAN=ON -DORVESSA_BUILD_BENCH=OFF \
   -DORVESSA_WERROR=ON
-cmake --build build-tsan -j "$jobs" --target orvessa_ner_tests orvessa_app_tests
+cmake --build build-tsan -j "$jobs" --target orvessa_ner_tests orvessa_pipeline_tests orvessa_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt" \
   OPENBLAS_NUM_THREADS=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^threads$'

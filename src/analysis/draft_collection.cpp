@@ -36,13 +36,13 @@ std::string label_map(std::string_view engine_label) {
   return std::string(engine_label);
 }
 
-std::vector<std::string> split_into_chunks(std::string_view text) {
-  std::vector<std::string> chunks;
-  std::string chunk;
+std::vector<text_chunk> split_into_located_chunks(std::string_view text) {
+  std::vector<text_chunk> chunks;
+  text_chunk chunk;
   std::size_t chunk_length = 0;  // in characters, line feeds included
   const auto close_chunk = [&] {
-    if (has_non_whitespace(chunk)) chunks.push_back(std::move(chunk));
-    chunk.clear();
+    if (has_non_whitespace(chunk.text)) chunks.push_back(std::move(chunk));
+    chunk = {};
     chunk_length = 0;
   };
   std::size_t start = 0;
@@ -53,8 +53,9 @@ std::vector<std::string> split_into_chunks(std::string_view text) {
     const std::size_t length = text_length(paragraph);
     // The line feed appended after a paragraph is not counted against the limit.
     if (chunk_length + length >= chunk_limit) close_chunk();
-    chunk.append(paragraph);
-    chunk += '\n';
+    if (chunk.text.empty()) chunk.offset = start;
+    chunk.text.append(paragraph);
+    chunk.text += '\n';
     chunk_length += length + 1;
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -63,21 +64,48 @@ std::vector<std::string> split_into_chunks(std::string_view text) {
   return chunks;
 }
 
-std::vector<std::string> get_draft_entities_hybrid(std::string_view text, const ner_pipeline& engine) {
+std::vector<std::string> split_into_chunks(std::string_view text) {
+  std::vector<std::string> chunks;
+  for (text_chunk& chunk : split_into_located_chunks(text)) chunks.push_back(std::move(chunk.text));
+  return chunks;
+}
+
+std::vector<finding> collect_findings(std::string_view text, const ner_pipeline& engine) {
+  std::vector<finding> findings;
+  for (const text_chunk& chunk : split_into_located_chunks(text)) {
+    for (detection& result : engine(chunk.text)) {
+      finding found{std::move(result.word), std::move(result.entity_group)};
+      found.source = detector::engine;
+      if (result.end > result.start) found.start = chunk.offset + result.start, found.end = chunk.offset + result.end;
+      findings.push_back(std::move(found));
+    }
+  }
+  for (detection& result : find_all_detections(text))
+    findings.push_back({std::move(result.word), std::move(result.entity_group), result.start, result.end,
+                        detector::pattern});
+  return findings;
+}
+
+std::vector<std::string> draft_entries(const std::vector<finding>& findings) {
   draft_set drafts;
-  for (const std::string& chunk : split_into_chunks(text)) {
-    for (const detection& result : engine(chunk)) {
+  for (const finding& found : findings) {
+    if (found.source == detector::engine) {
       // Trimming comes first: a space that follows a leading "##" stays.
-      const std::string word = replace_literal(trim(result.word), "##", "");
+      const std::string word = replace_literal(trim(found.text), "##", "");
       // A finding without a letter is a piece of a number ("500" of "266.500₺"), and a form
       // label ("T.C. Kimlik No") names no one: as aliases they would mask inside amounts and
       // every label of the form.
       if (text_length(word) > 2 && has_letter(word) && !is_field_label(word))
-        drafts.add(word, label_map(result.entity_group));
+        drafts.add(word, label_map(found.label));
+    } else {
+      drafts.add(trim(found.text), found.label);
     }
   }
-  for (const detection& found : find_all_detections(text)) drafts.add(trim(found.word), found.entity_group);
   return std::move(drafts.entries);
+}
+
+std::vector<std::string> get_draft_entities_hybrid(std::string_view text, const ner_pipeline& engine) {
+  return draft_entries(collect_findings(text, engine));
 }
 
 }  // namespace orvessa::analysis

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/detection.hpp"
+#include "analysis/finding.hpp"
 
 namespace orvessa::analysis {
 
@@ -26,9 +27,23 @@ std::string label_map(std::string_view engine_label);
 // a line feed. A paragraph of chunk_limit characters or more is a chunk of its own.
 std::vector<std::string> split_into_chunks(std::string_view text);
 
-// Every finding of the engine (over the chunks) and of the pattern detector (over the whole
-// text) as "word (LABEL)", each distinct entry once, first finding first. Engine words of two
-// characters or fewer are dropped.
+// The same chunks with the byte offset at which each starts in the text.
+struct text_chunk {
+  std::string text;
+  std::size_t offset = 0;
+};
+std::vector<text_chunk> split_into_located_chunks(std::string_view text);
+
+// Every finding of the engine (over the chunks, in order) and then of the pattern detector (over
+// the whole text), with offsets in the text where the detector gives them.
+std::vector<finding> collect_findings(std::string_view text, const ner_pipeline& engine);
+
+// The draft entries "word (LABEL)" of findings, each distinct entry once, first finding first:
+// engine words trimmed, then without "##", kept when longer than two characters, labels renamed
+// by label_map; pattern words trimmed, kept whatever their length, labels as they are.
+std::vector<std::string> draft_entries(const std::vector<finding>& findings);
+
+// draft_entries(collect_findings(text, engine)).
 std::vector<std::string> get_draft_entities_hybrid(std::string_view text, const ner_pipeline& engine);
 
 }  // namespace orvessa::analysis

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/identifiers.hpp"
+#include "analysis/labels.hpp"
 #include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
 
@@ -67,10 +68,6 @@ struct distinct_texts {
   }
 };
 
-bool is_one_of(const std::string& text, std::initializer_list<const char*> labels) {
-  return std::any_of(labels.begin(), labels.end(), [&](const char* label) { return text == label; });
-}
-
 bool is_subset(const std::vector<std::string>& words, const std::unordered_set<std::string>& of) {
   return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return of.count(word) > 0; });
 }
@@ -92,13 +89,20 @@ std::vector<parsed_entry> parse_entries(const std::vector<std::string>& entries)
   return parsed;
 }
 
+// Only the groups of the "entities" section carry a role, and it is always "unknown".
+std::optional<std::string> role_in(metadata_section section) {
+  if (section == metadata_section::entities) return "unknown";
+  return std::nullopt;
+}
+
 bool is_person_anchor(const std::string& clean) {
   return clean.find(' ') != std::string::npos && clean.find('.') == std::string::npos;
 }
 
 // People: full names become anchors; short forms, initials and single words join the first
 // anchor that holds all their words or shares their initial and last word.
-void group_people(const std::vector<const parsed_entry*>& people, std::vector<group_record>& out) {
+void group_people(const personal_data_kind& kind, const std::vector<const parsed_entry*>& people,
+                  std::vector<group_record>& out) {
   ordered_groups kisi_groups;
   struct anchor_words {
     std::string first_character;            // lowercased
@@ -145,13 +149,14 @@ void group_people(const std::vector<const parsed_entry*>& people, std::vector<gr
     for (const std::string& raw : raws) aliases.add(raw);
     for (const std::string& raw : raws) aliases.add(trim(substitute_all(root_suffix, raw, "")));
     aliases.add(anchor);
-    out.push_back({"KISI", anchor, std::move(aliases.texts), "unknown"});
+    out.push_back({std::string(kind.category), anchor, std::move(aliases.texts), role_in(kind.section)});
   }
 }
 
 // Organisations, places and addresses: longest first, each joins the first group whose
 // anchor contains it (letter case ignored).
-void group_organisations(std::vector<const parsed_entry*> organisations, std::vector<group_record>& out) {
+void group_by_containment(const personal_data_kind& kind, std::vector<const parsed_entry*> organisations,
+                          std::vector<group_record>& out) {
   std::stable_sort(organisations.begin(), organisations.end(),
                    [](const parsed_entry* a, const parsed_entry* b) {
                      return text_length(a->clean) > text_length(b->clean);
@@ -175,7 +180,26 @@ void group_organisations(std::vector<const parsed_entry*> organisations, std::ve
     distinct_texts aliases;
     for (const std::string& raw : raws) aliases.add(raw);
     aliases.add(anchor);
-    out.push_back({"KURUM_VEYA_ADRES", anchor, std::move(aliases.texts), "unknown"});
+    out.push_back({std::string(kind.category), anchor, std::move(aliases.texts), role_in(kind.section)});
+  }
+}
+
+// Dates, e-mail addresses, phone numbers and the like: one group per cleaned text, whose
+// canonical value is that text (not added to the aliases).
+// One group per key of an entry: its cleaned text, or the compact form of a checked number, so
+// that every written form of one number is an alias of one group.
+void group_by_same_key(const personal_data_kind& kind, const std::vector<const parsed_entry*>& entries,
+                       std::vector<group_record>& out) {
+  ordered_groups keyed;
+  for (const parsed_entry* entry : entries) {
+    const std::string key =
+        kind.grouping == grouping_rule::same_number ? compact_identifier(entry->raw) : entry->clean;
+    keyed[key].push_back(entry->raw);
+  }
+  for (const auto& [key, raws] : keyed.groups) {
+    distinct_texts aliases;
+    for (const std::string& raw : raws) aliases.add(raw);
+    out.push_back({std::string(kind.category), key, std::move(aliases.texts), role_in(kind.section)});
   }
 }
 
@@ -185,43 +209,43 @@ std::string clean_entity_text(std::string_view text) {
   return clean_with(cleaning_patterns{}, text);
 }
 
+std::vector<group_record>& section_records(grouped_entities& groups, metadata_section section) {
+  switch (section) {
+    case metadata_section::date_entities:
+      return groups.date_entities;
+    case metadata_section::indirect_identifiers:
+      return groups.indirect_identifiers;
+    case metadata_section::entities:
+      break;
+  }
+  return groups.entities;
+}
+
 grouped_entities deterministic_grouping_to_json(const std::vector<std::string>& entries) {
   const std::vector<parsed_entry> parsed = parse_entries(entries);
 
-  std::vector<const parsed_entry*> people;
-  std::vector<const parsed_entry*> organisations;
-  for (const parsed_entry& entry : parsed) {
-    if (is_one_of(entry.cat, {"KISI", "PER"}))
-      people.push_back(&entry);
-    else if (is_one_of(entry.cat, {"KURUM", "LOKASYON", "ADRES", "ORG", "LOC"}))
-      organisations.push_back(&entry);
-  }
+  // Each entry goes to the kind of its label; an entry whose label is of no kind is dropped here.
+  const std::vector<personal_data_kind>& kinds = personal_data_kinds();
+  std::vector<std::vector<const parsed_entry*>> members(kinds.size());
+  for (const parsed_entry& entry : parsed)
+    if (const personal_data_kind* kind = kind_for_label(entry.cat))
+      members[static_cast<std::size_t>(kind - kinds.data())].push_back(&entry);
 
   grouped_entities result;
-  group_people(people, result.entities);
-  group_organisations(std::move(organisations), result.entities);
-
-  // Dates, e-mail addresses and phone numbers: one group per cleaned text. Then the
-  // identifiers (TC kimlik no, IBAN, ...): one group per compact form, every written form an alias.
-  constexpr std::array<const char*, 3> keyed_labels = {"TARIH", "EPOSTA", "TELEFON"};
-  std::array<ordered_groups, 3 + identifier_labels.size()> keyed;
-  for (const parsed_entry& entry : parsed) {
-    for (std::size_t k = 0; k < keyed_labels.size(); ++k)
-      if (entry.cat == keyed_labels[k]) keyed[k][entry.clean].push_back(entry.raw);
-    for (std::size_t k = 0; k < identifier_labels.size(); ++k)
-      if (entry.cat == identifier_labels[k].label)
-        keyed[keyed_labels.size() + k][compact_identifier(entry.raw)].push_back(entry.raw);
-  }
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    const bool identifier = k >= keyed_labels.size();
-    const std::string category(identifier ? identifier_labels[k - keyed_labels.size()].category
-                                          : keyed_labels[k]);
-    const bool dated = !identifier && k == 0;
-    auto& section = dated ? result.date_entities : result.indirect_identifiers;
-    for (const auto& [key, raws] : keyed[k].groups) {
-      distinct_texts aliases;
-      for (const std::string& raw : raws) aliases.add(raw);
-      section.push_back({category, key, std::move(aliases.texts), std::nullopt});
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const personal_data_kind& kind = kinds[k];
+    std::vector<group_record>& out = section_records(result, kind.section);
+    switch (kind.grouping) {
+      case grouping_rule::person:
+        group_people(kind, members[k], out);
+        break;
+      case grouping_rule::containment:
+        group_by_containment(kind, members[k], out);
+        break;
+      case grouping_rule::same_text:
+      case grouping_rule::same_number:
+        group_by_same_key(kind, members[k], out);
+        break;
     }
   }
   return result;

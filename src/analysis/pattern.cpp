@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "analysis/text.hpp"
+#include "base/utf8.hpp"
 
 namespace orvessa::analysis {
 namespace {
@@ -609,7 +610,7 @@ std::vector<std::string> find_all(const pattern& p, std::string_view text) {
 
 std::optional<match_span> find_first(const pattern& p, std::string_view text, std::size_t from) {
   check_utf8(text);
-  if (from > text.size() || (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80))
+  if (from > text.size() || (from < text.size() && base::is_continuation_byte(text[from])))
     throw std::invalid_argument("search offset is not at a character boundary");
   matcher m(p, text);
   return m.search(from);
@@ -638,7 +639,7 @@ std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern&
     } else {
       // As the backtracking engine would: try again one code point further on.
       pos = head->begin + 1;
-      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+      while (pos < text.size() && base::is_continuation_byte(text[pos])) ++pos;
     }
   }
   return spans;

@@ -38,9 +38,12 @@ void add_pass(std::vector<detection>& out, std::string_view text, const std::vec
               const char* label, bool trimmed) {
   std::unordered_set<std::string> seen;
   for (const match_span& span : spans) {
-    std::string word(text.substr(span.begin, span.end - span.begin));
-    if (trimmed) word = trim(word);
-    if (seen.insert(word).second) out.push_back({std::move(word), label});
+    const std::string matched(text.substr(span.begin, span.end - span.begin));
+    std::string word = trimmed ? trim(matched) : matched;
+    // Trimming removes only whitespace, so the word's first occurrence in the match is where it stands.
+    const std::size_t start = span.begin + matched.find(word);
+    const std::size_t end = start + word.size();
+    if (seen.insert(word).second) out.push_back({std::move(word), label, start, end});
   }
 }
 
@@ -134,14 +137,15 @@ std::vector<detection> find_all_detections(std::string_view text) {
   for (const detection& d : found)
     if (d.entity_group == "TELEFON") phones.insert(d.word);
   for (const identifier_finding& id : identifiers)
-    if (id.label == "TELEFON" && phones.insert(id.text).second) found.push_back({id.text, "TELEFON"});
+    if (id.label == "TELEFON" && phones.insert(id.text).second)
+      found.push_back({id.text, "TELEFON", id.begin, id.end});
   add_pass(found, text, spans.address, "ADRES", true);
   add_pass(found, text, spans.date, "TARIH", true);
   add_pass(found, text, spans.price, "FIYAT_TEKLIFI", true);
   for (const identifier_label& kind : identifier_labels) {
     std::unordered_set<std::string> seen;
     for (const identifier_finding& id : identifiers)
-      if (id.label == kind.label && seen.insert(id.text).second) found.push_back({id.text, id.label});
+      if (id.label == kind.label && seen.insert(id.text).second) found.push_back({id.text, id.label, id.begin, id.end});
   }
   return found;
 }

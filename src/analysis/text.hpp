@@ -5,19 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 // Text rules shared by every stage: texts are UTF-8 std::strings of Unicode code
 // points, and every length, character and word below counts code points. Each
 // function raises std::runtime_error on input that is not valid UTF-8.
 namespace orvessa::analysis {
 
-// Raises std::runtime_error naming the byte offset when text is not valid UTF-8
-// (overlong forms, surrogates and values above U+10FFFF are invalid).
-void check_utf8(std::string_view text);
-
-// The code points of a UTF-8 text, and back.
-std::u32string decode_utf8(std::string_view text);
-std::string encode_utf8(std::u32string_view code_points);
-void append_utf8(std::string& out, char32_t code_point);
+// UTF-8 checking, decoding and encoding (base/utf8.hpp), under the names the text rules use.
+using base::append_utf8;
+using base::check_utf8;
+using base::decode_utf8;
+using base::encode_utf8;
 
 // Whitespace: general category Zs, or bidirectional class WS, B or S (tab, line
 // feed, U+001C..U+001F, U+0085, U+00A0, U+2028, ...). U+200B is not whitespace.

@@ -1,47 +1,19 @@
 #include "app/masking.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <ctime>
 #include <exception>
-#include <fstream>
-#include <memory>
 #include <sstream>
 
-#include "analysis/grouping.hpp"
 #include "app/commands.hpp"
-#include "app/failure_chain.hpp"
-#include "app/platform.hpp"
-#include "documents/file_replace.hpp"
-#include "documents/pdf_text.hpp"
-#include "metadata/assignment.hpp"
+#include "base/failure_chain.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
 #include "metadata/companion_files.hpp"
-#include "metadata/masking.hpp"
-#include "metadata/metadata_document.hpp"
-#include "ner/engine.hpp"
 
 namespace orvessa::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A new file that is removed again unless it was moved into place.
-struct temporary_file {
-  fs::path path;
-  explicit temporary_file(fs::path target) : path(documents::temporary_path_beside(target)) {}
-  ~temporary_file() { documents::discard_file(path); }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-};
-
-void write_text_file(const fs::path& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  if (!stream) throw std::runtime_error("'" + path_to_utf8(path) + "' yazılamadı");
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream.close();
-  if (!stream) throw std::runtime_error("'" + path_to_utf8(path) + "' yazılamadı");
-}
 
 std::string utc_timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -50,7 +22,7 @@ std::string utc_timestamp() {
   return text;
 }
 
-std::string diagnostic_text(const failure_description& failure, const std::string& path,
+std::string diagnostic_text(const base::failure_description& failure, const std::string& path,
                             const std::string& model_description) {
   std::ostringstream log;
   log << "Orvessa mask command failed\n"
@@ -67,114 +39,23 @@ std::string diagnostic_text(const failure_description& failure, const std::strin
 // Writes the log and returns its full path, or the placeholder when it cannot be written.
 std::string write_error_log(const std::string& path, const std::string& text) {
   try {
-    const fs::path log_path = fs::absolute(path_from_utf8(path)).parent_path() / error_log_name;
-    write_text_file(log_path, text);
-    return path_to_utf8(log_path);
+    const fs::path log_path = fs::absolute(base::path_from_utf8(path)).parent_path() / error_log_name;
+    base::write_file(log_path, text);
+    return base::path_to_utf8(log_path);
   } catch (...) {
     return "(log dosyası yazılamadı)";
   }
 }
 
-// Scanned pages take seconds each: the progress window names the page being recognized.
-documents::page_progress_callback show_scanned_pages(feedback& context, progress_window& progress) {
-  return [&context, &progress](const documents::page_progress& page) {
-    if (!page.ocr) return;
-    show_progress_message(context, progress,
-                          "Sayfa " + std::to_string(page.page) + "/" + std::to_string(page.pages) +
-                              ": taranmış sayfa, metin tanıma (OCR) ile okunuyor...");
-  };
-}
-
-void mask_document(const std::string& path, const metadata::companion_paths& paths,
-                   const masking_steps& steps, const documents::page_progress_callback& page_progress,
-                   std::string& model_description) {
-  const loaded_engine loaded = run_step("loading the named-entity model", steps.load_engine);
-  model_description = loaded.description;
-  const analysis::ner_pipeline& engine = loaded.pipeline;
-  const std::string text = run_step("extracting the text of the PDF",
-                                    [&] { return steps.extract_text(path_from_utf8(path), page_progress); });
-  run_step("checking that the text is readable", [&] { require_readable_text(text); });
-  const std::vector<std::string> drafts = run_step(
-      "collecting draft entities", [&] { return analysis::get_draft_entities_hybrid(text, engine); });
-  const analysis::grouped_entities groups =
-      run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
-  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
-    return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
-  });
-  const std::string metadata_text =
-      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
-  const std::string masked_text =
-      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
-
-  // Both files are written completely before either replaces its predecessor, so that a failure
-  // never leaves new mask codes beside an old masked PDF (or the reverse).
-  const fs::path json_path = path_from_utf8(paths.json_path);
-  const fs::path masked_pdf = path_from_utf8(paths.masked_pdf);
-  temporary_file new_json(json_path);
-  temporary_file new_pdf(masked_pdf);
-  run_step("writing the metadata file", [&] { write_text_file(new_json.path, metadata_text); });
-  run_step("writing the masked PDF", [&] { steps.write_pdf_file(new_pdf.path, masked_text); });
-  run_step("replacing the masked PDF and the metadata file",
-           [&] { replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
-}
-
 }  // namespace
 
-masking_steps default_masking_steps() {
-  masking_steps steps;
-  steps.load_engine = [] {
-    auto engine = std::make_shared<const ner::ner_engine>(ner::load_ner_engine());
-    return loaded_engine{[engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); },
-                         ner::describe_model(*engine)};
-  };
-  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback& progress) {
-    return documents::extract_pdf_text(pdf, progress);
-  };
-  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
-    documents::write_text_pdf_file(pdf, text);
-  };
-  return steps;
-}
-
-void replace_file_pair(const fs::path& new_pdf, const fs::path& pdf, const fs::path& new_json,
-                       const fs::path& json) {
-  std::error_code error;
-  // The old masked PDF is set aside first (this fails while another program holds it open, before
-  // anything changed) and put back if the metadata file cannot take its place.
-  fs::path old_pdf;
-  if (fs::exists(pdf, error)) {
-    if (!fs::is_regular_file(pdf, error))
-      throw std::runtime_error("'" + path_to_utf8(pdf) + "' bir dosya değil");
-    old_pdf = documents::temporary_path_beside(pdf);
-    fs::rename(pdf, old_pdf);
-  }
-  try {
-    fs::rename(new_pdf, pdf);
-    fs::rename(new_json, json);
-  } catch (...) {
-    fs::remove(pdf, error);
-    if (!old_pdf.empty()) fs::rename(old_pdf, pdf, error);
-    throw;
-  }
-  if (!old_pdf.empty()) fs::remove(old_pdf, error);
-}
-
-void require_readable_text(const std::string& text) {
-  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1))
-    if (u_isalnum(unicode.char32At(i))) return;
-  throw std::runtime_error(
-      "Belgede okunabilir metin bulunamadı. Taranmış bir belgeyse metin tanıma (OCR) da metin "
-      "çıkaramadı; belge maskelenmedi.");
-}
-
 void run_masking(feedback& context, const std::string& path) {
-  run_masking(context, path, default_masking_steps());
+  run_masking(context, path, pipeline::default_masking_steps());
 }
 
-void run_masking(feedback& context, const std::string& path, const masking_steps& steps) {
+void run_masking(feedback& context, const std::string& path, const pipeline::masking_steps& steps) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
-  if (!path_exists(path)) {
+  if (!base::path_exists(path)) {
     show_error(context, "Hata", "'" + path + "' bulunamadı!");
     return;
   }
@@ -184,16 +65,24 @@ void run_masking(feedback& context, const std::string& path, const masking_steps
                            "boyutuna göre uzun sürebilir.");
   std::string model_description;
   try {
-    run_step("masking '" + path + "'", [&] {
-      mask_document(path, paths, steps, show_scanned_pages(context, progress), model_description);
-    });
+    pipeline::job_control control;
+    control.model_loaded = [&](const std::string& description) { model_description = description; };
+    // Scanned pages take seconds each: the progress window names the page being recognized.
+    control.progress = [&](pipeline::job_stage stage, std::size_t done, std::size_t total) {
+      if (stage != pipeline::job_stage::reading_scanned_page) return;
+      show_progress_message(context, progress,
+                            "Sayfa " + std::to_string(done) + "/" + std::to_string(total) +
+                                ": taranmış sayfa, metin tanıma (OCR) ile okunuyor...");
+    };
+    const pipeline::mask_result result = base::run_step(
+        "masking '" + path + "'", [&] { return pipeline::mask_document(path, steps, control); });
     progress.close();
     show_information(
         context, "Başarılı",
-        "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(paths.masked_pdf) +
-            "\nMetadata JSON: " + metadata::file_name_part(paths.json_path));
+        "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
+            "\nMetadata JSON: " + metadata::file_name_part(result.json_path));
   } catch (...) {
-    const failure_description failure = describe_failure(std::current_exception());
+    const base::failure_description failure = base::describe_failure(std::current_exception());
     const std::string log_path = write_error_log(path, diagnostic_text(failure, path, model_description));
     progress.close();
     show_error(context, "Hata",

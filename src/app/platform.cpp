@@ -1,89 +1,26 @@
 #include "app/platform.hpp"
 
-#include <cstdlib>
-#include <stdexcept>
-
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h.
 #include <shellapi.h>
+
+#include "base/process.hpp"
 #endif
 
 namespace orvessa::app {
 
 #ifdef _WIN32
-namespace {
-
-std::string narrow(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-  result.resize(static_cast<std::size_t>(size - 1));
-  return result;
-}
-
-std::wstring widen(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring result(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
-  result.resize(static_cast<std::size_t>(size - 1));
-  return result;
-}
-
-}  // namespace
-
-std::filesystem::path executable_path() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) throw std::runtime_error("program file path unavailable");
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return std::filesystem::path(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::vector<std::string> utf8_arguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> result;
   if (wide == nullptr) return result;
-  for (int i = 1; i < count; ++i) result.push_back(narrow(wide[i]));
+  for (int i = 1; i < count; ++i) result.push_back(base::utf8_from_wide(wide[i]));
   LocalFree(wide);
   return result;
-}
-
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(widen(text));
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-  return narrow(path.c_str());
-}
-
-std::optional<std::string> environment_value(const std::string& name) {
-  const std::wstring wide_name = widen(name);
-  const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
-  value.resize(length);
-  return narrow(value.c_str());
-}
-
-void set_environment_value(const std::string& name, const std::string& value) {
-  // Both the Win32 environment (read by loaded DLLs) and the C runtime's copy (read by getenv).
-  SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
-  _wputenv_s(widen(name).c_str(), widen(value).c_str());
-}
-
-char path_list_separator() {
-  return ';';
 }
 
 bool add_library_search_directory(const std::filesystem::path& folder) {
@@ -94,39 +31,10 @@ bool add_library_search_directory(const std::filesystem::path& folder) {
 
 #else
 
-std::filesystem::path executable_path() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw std::runtime_error("program file path unavailable: " + error.message());
-  return path;
-}
-
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
   std::vector<std::string> result;
   for (int i = 1; i < argc; ++i) result.emplace_back(argv[i]);
   return result;
-}
-
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(text);
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-  return path.string();
-}
-
-std::optional<std::string> environment_value(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-void set_environment_value(const std::string& name, const std::string& value) {
-  ::setenv(name.c_str(), value.c_str(), 1);
-}
-
-char path_list_separator() {
-  return ':';
 }
 
 bool add_library_search_directory(const std::filesystem::path&) {
@@ -134,14 +42,5 @@ bool add_library_search_directory(const std::filesystem::path&) {
 }
 
 #endif
-
-bool path_exists(const std::string& path) noexcept {
-  try {
-    std::error_code error;
-    return std::filesystem::exists(path_from_utf8(path), error);
-  } catch (...) {
-    return false;
-  }
-}
 
 }  // namespace orvessa::app

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "app/commands.hpp"
-#include "app/platform.hpp"
+#include "base/paths.hpp"
 #include "metadata/companion_files.hpp"
-#include "metadata/metadata_document.hpp"
+#include "pipeline/jobs.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -26,7 +26,7 @@ std::string privacy_summary(const std::string& file_name, std::size_t entities, 
 
 void run_report(feedback& context, const std::string& path) {
   const std::string json_path = metadata::get_base_name_and_paths(path).json_path;
-  if (!path_exists(json_path)) {
+  if (!base::path_exists(json_path)) {
     show_warning(context, report_title,
                  "Metadata JSON bulunamadı!\n(" + metadata::file_name_part(json_path) +
                      ")\n\nLütfen önce 'AI için hazırla' seçeneğini çalıştırın.");
@@ -35,10 +35,9 @@ void run_report(feedback& context, const std::string& path) {
   progress_window progress = show_progress_window(context, "Rapor Hazırlanıyor",
                                                   "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
   try {
-    const metadata::metadata_document document = metadata::read_metadata_file(json_path);
-    const std::string summary =
-        privacy_summary(metadata::file_name_part(path), document.entities.size(),
-                        document.date_entities.size(), document.indirect_identifiers.size());
+    const pipeline::group_counts counts = pipeline::count_groups(json_path);
+    const std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
+                                                counts.indirect_identifiers);
     progress.close();
     show_information(context, report_title, summary);
   } catch (const std::exception& error) {

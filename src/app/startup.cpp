@@ -1,6 +1,8 @@
 #include "app/startup.hpp"
 
 #include "app/platform.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
 
 namespace orvessa::app {
 
@@ -33,26 +35,26 @@ std::filesystem::path find_icon_file(const program_layout& layout) {
 std::string extended_search_path(const std::filesystem::path& library_dir,
                                  const std::filesystem::path& resource_dir,
                                  const std::optional<std::string>& previous_path, char separator) {
-  return path_to_utf8(library_dir) + separator + path_to_utf8(resource_dir) + separator +
+  return base::path_to_utf8(library_dir) + separator + base::path_to_utf8(resource_dir) + separator +
          previous_path.value_or("");
 }
 
 void prepare_process_environment(const program_layout& layout) {
   // The OpenMP runtime may be loaded twice (ours and a library's); without this it aborts.
-  set_environment_value("KMP_DUPLICATE_LIB_OK", "TRUE");
+  base::set_environment_value("KMP_DUPLICATE_LIB_OK", "TRUE");
   if (!layout.packaged) return;
   add_library_search_directory(layout.resource_dir);
   const std::filesystem::path library_dir = runtime_library_dir(layout);
   std::error_code error;
   if (std::filesystem::is_directory(library_dir, error)) {
     add_library_search_directory(library_dir);
-    set_environment_value("PATH", extended_search_path(library_dir, layout.resource_dir,
-                                                       environment_value("PATH"), path_list_separator()));
+    base::set_environment_value("PATH", extended_search_path(library_dir, layout.resource_dir,
+                                                       base::environment_value("PATH"), base::path_list_separator()));
   }
 }
 
 void switch_model_store_offline() {
-  set_environment_value("HF_HUB_OFFLINE", "1");
+  base::set_environment_value("HF_HUB_OFFLINE", "1");
 }
 
 }  // namespace orvessa::app

@@ -1,19 +1,15 @@
 #include <exception>
 
 #include "app/commands.hpp"
-#include "app/platform.hpp"
-#include "documents/pdf_text.hpp"
+#include "base/paths.hpp"
 #include "metadata/companion_files.hpp"
-#include "metadata/masking.hpp"
-#include "metadata/metadata_document.hpp"
+#include "pipeline/jobs.hpp"
 
 namespace orvessa::app {
 
 void run_unmasking(feedback& context, const std::string& path) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
-  // Started on the source PDF, the command still restores the masked one when it is there.
-  const std::string source = path_exists(paths.masked_pdf) ? paths.masked_pdf : path;
-  if (!path_exists(paths.json_path)) {
+  if (!base::path_exists(paths.json_path)) {
     show_warning(context, "Hata",
                  "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(" +
                      metadata::file_name_part(paths.json_path) + ")");
@@ -22,14 +18,12 @@ void run_unmasking(feedback& context, const std::string& path) {
   progress_window progress = show_progress_window(context, "Geri Yükleniyor",
                                                   "Metin orijinal haline çevriliyor, lütfen bekleyin...");
   try {
-    const metadata::metadata_document document = metadata::read_metadata_file(paths.json_path);
-    const std::string masked_text = documents::extract_pdf_text(path_from_utf8(source));
-    const std::string restored_text = metadata::restore_masks_from_json(masked_text, document);
-    documents::write_text_pdf(path_from_utf8(paths.unmasked_pdf), restored_text);
+    const pipeline::unmask_result result =
+        pipeline::unmask_document(path, pipeline::default_masking_steps(), pipeline::job_control{});
     progress.close();
     show_information(context, "Başarılı",
                      "Kimlikler başarıyla geri yüklendi!\n\nOluşturulan dosya:\n" +
-                         metadata::file_name_part(paths.unmasked_pdf));
+                         metadata::file_name_part(result.restored_pdf));
   } catch (const std::exception& error) {
     progress.close();
     console_line(error.what());

@@ -14,8 +14,8 @@
 
 #include "documents/ocr.hpp"
 #include "documents/page_layout.hpp"
+#include "base/paths.hpp"
 #include "documents/pdf_text.hpp"
-#include "documents/utf8_path.hpp"
 
 namespace orvessa::documents {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // kind of file, whatever its name says.
 bool starts_like_pdf(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("PDF dosyası açılamadı: " + utf8_path(path));
+  if (!file) throw std::runtime_error("PDF dosyası açılamadı: " + base::path_to_utf8(path));
   std::array<char, 1024> head{};
   file.read(head.data(), head.size());
   return std::string_view(head.data(), static_cast<size_t>(file.gcount())).find("%PDF-") !=
@@ -190,10 +190,10 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status))
-    throw std::runtime_error("PDF dosyası bulunamadı: " + utf8_path(path));
+    throw std::runtime_error("PDF dosyası bulunamadı: " + base::path_to_utf8(path));
   if (std::filesystem::is_directory(status))
-    throw std::runtime_error("Bu bir klasör, PDF dosyası değil: " + utf8_path(path));
-  if (!starts_like_pdf(path)) throw std::runtime_error("Dosya bir PDF değil: " + utf8_path(path));
+    throw std::runtime_error("Bu bir klasör, PDF dosyası değil: " + base::path_to_utf8(path));
+  if (!starts_like_pdf(path)) throw std::runtime_error("Dosya bir PDF değil: " + base::path_to_utf8(path));
 
   std::unique_ptr<fz_context, context_deleter> ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT));
   if (!ctx) throw std::runtime_error("PDF okuyucu başlatılamadı (bellek yetersiz)");
@@ -201,10 +201,10 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
   fz_set_warning_callback(ctx.get(), ignore_message, nullptr);
 
   const auto damaged = [&](const std::string& detail) {
-    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + utf8_path(path) + " (" + detail + ")");
+    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + base::path_to_utf8(path) + " (" + detail + ")");
   };
 
-  const std::string file_name = utf8_path(path);
+  const std::string file_name = base::path_to_utf8(path);
   pdf_document* document = nullptr;
   try {
     call_mupdf(ctx.get(), [&] { document = pdf_open_document(ctx.get(), file_name.c_str()); });
@@ -215,7 +215,7 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
 
   if (pdf_needs_password(ctx.get(), document))
     throw std::runtime_error("PDF dosyası parola korumalı; parolayı kaldırıp yeniden deneyin: " +
-                             utf8_path(path));
+                             base::path_to_utf8(path));
 
   int pages = 0;
   try {
@@ -225,7 +225,7 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
   }
   if (pages <= 0) {
     if (pdf_was_repaired(ctx.get(), document)) throw damaged("hiçbir sayfa kurtarılamadı");
-    throw std::runtime_error("PDF dosyasında hiç sayfa yok: " + utf8_path(path));
+    throw std::runtime_error("PDF dosyasında hiç sayfa yok: " + base::path_to_utf8(path));
   }
 
   std::string text;

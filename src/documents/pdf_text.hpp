@@ -34,7 +34,7 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
 void write_text_pdf(const std::filesystem::path& path, std::string_view text);
 
 // The writing half of write_text_pdf: writes a new file at path, which must not exist
-// yet (it is meant for a temporary path; see file_replace.hpp). A file left by a
+// yet (it is meant for a temporary path; see base/files.hpp). A file left by a
 // failed write is removed.
 void write_text_pdf_file(const std::filesystem::path& path, std::string_view text);
 

@@ -23,9 +23,9 @@
 #include <unistd.h>
 #endif
 
-#include "documents/file_replace.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
 #include "documents/pdf_text.hpp"
-#include "documents/utf8_path.hpp"
 
 namespace orvessa::documents {
 namespace {
@@ -268,7 +268,7 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
   const std::string laid_out = layout_text(text);
   output_file output{create_new_file(path)};
   if (!output.file)
-    throw std::runtime_error("PDF dosyası oluşturulamadı: " + utf8_path(path) + " (" + std::strerror(errno) +
+    throw std::runtime_error("PDF dosyası oluşturulamadı: " + base::path_to_utf8(path) + " (" + std::strerror(errno) +
                              ")");
   try {
     surface_ptr surface(cairo_pdf_surface_create_for_stream(
@@ -277,25 +277,25 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());
     if (output.failed)
-      throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (disk dolu olabilir)");
+      throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) + " (disk dolu olabilir)");
     if (status != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (" +
+      throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) + " (" +
                                cairo_status_to_string(status) + ")");
   } catch (...) {
     std::fclose(output.file);
-    discard_file(path);
+    base::discard_file(path);
     throw;
   }
   if (!close_durably(output.file)) {
-    discard_file(path);
-    throw std::runtime_error("PDF dosyası yazılamadı: " + utf8_path(path) + " (disk dolu olabilir)");
+    base::discard_file(path);
+    throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) + " (disk dolu olabilir)");
   }
 }
 
 void write_text_pdf(const std::filesystem::path& path, std::string_view text) {
-  const std::filesystem::path temporary = temporary_path_beside(path);
+  const std::filesystem::path temporary = base::temporary_path_beside(path);
   write_text_pdf_file(temporary, text);
-  replace_file(temporary, path);
+  base::replace_file(temporary, path);
 }
 
 }  // namespace orvessa::documents

@@ -2,16 +2,11 @@
 
 #include <cstddef>
 
+#include "base/utf8.hpp"
+
 namespace orvessa::metadata {
 
 namespace {
-
-// Start of the code point that ends just before `end` (UTF-8 continuation bytes skipped).
-std::size_t previous_code_point(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return start;
-}
 
 // The lowercase of one code point when it is an ASCII letter or lowercases to one;
 // other code points never equal an ASCII ending and map to 0.
@@ -30,7 +25,7 @@ std::size_t matching_ending_bytes(std::string_view text, std::string_view ending
   std::size_t end = text.size();
   for (std::size_t i = ending.size(); i-- > 0;) {
     if (end == 0) return 0;
-    const std::size_t start = previous_code_point(text, end);
+    const std::size_t start = base::previous_code_point_start(text, end);
     if (ascii_lowercase_of(text.substr(start, end - start)) != ending[i]) return 0;
     end = start;
   }

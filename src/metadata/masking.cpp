@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/text.hpp"
+#include "base/utf8.hpp"
 #include "metadata/literal_search.hpp"
 
 namespace orvessa::metadata {
@@ -36,19 +37,14 @@ void for_each_item(const metadata_document& document, visit&& f) {
 
 // The code point that starts at byte `pos`, and its length in bytes.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  // The text is valid UTF-8 (checked on entry), so the continuation bytes are there.
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
-  return {c, length};
+  std::size_t end = pos;
+  const char32_t c = base::read_code_point(text, end);
+  return {c, end - pos};
 }
 
 // The code point that ends just before byte `pos` (pos > 0).
 char32_t code_point_before(std::string_view text, std::size_t pos) {
-  std::size_t previous = pos - 1;
-  while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
-  return code_point_at(text, previous).first;
+  return code_point_at(text, base::previous_code_point_start(text, pos)).first;
 }
 
 bool is_apostrophe(char32_t c) {
@@ -271,9 +267,7 @@ char32_t first_code_point(std::string_view word) {
   return code_point_at(word, 0).first;
 }
 char32_t last_code_point(std::string_view word) {
-  std::size_t pos = word.size() - 1;
-  while (pos > 0 && (static_cast<unsigned char>(word[pos]) & 0xC0) == 0x80) --pos;
-  return code_point_at(word, pos).first;
+  return code_point_at(word, base::previous_code_point_start(word, word.size())).first;
 }
 
 // The spellings of a multi-word alias in the text with other whitespace between its words, such

@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/utf8.hpp"
 
 namespace orvessa::metadata {
 
@@ -24,41 +27,9 @@ using json = nlohmann::ordered_json;
 constexpr std::uintmax_t metadata_size_limit = 64 << 20;
 const std::string metadata_too_large = "Metadata dosyası çok büyük (en fazla 64 MB olabilir).";
 
-constexpr const char* section_names[] = {"entities", "date_entities", "indirect_identifiers"};
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000)) return false;
-    if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) return false;
-    i += length;
-  }
-  return true;
-}
+constexpr analysis::metadata_section sections[] = {analysis::metadata_section::entities,
+                                                   analysis::metadata_section::date_entities,
+                                                   analysis::metadata_section::indirect_identifiers};
 
 json item_to_json(const metadata_item& item) {
   json out = json::object();
@@ -101,33 +72,54 @@ metadata_item item_from_json(const json& object) {
   return item;
 }
 
-std::vector<metadata_item> section_from_json(const json& top, const char* name) {
+std::vector<metadata_item> section_from_json(const json& top, std::string_view name) {
   std::vector<metadata_item> items;
-  const auto found = top.find(name);
+  const auto found = top.find(std::string(name));
   if (found == top.end()) return items;
   if (!found->is_array())
-    throw std::runtime_error(std::string("Metadata dosyasındaki \"") + name + "\" bir liste değil.");
+    throw std::runtime_error("Metadata dosyasındaki \"" + std::string(name) + "\" bir liste değil.");
   for (const auto& element : *found) items.push_back(item_from_json(element));
   return items;
 }
 
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}  // namespace
+
+namespace {
+
+// The list of a section, in a document or a read-only one.
+template <typename document_type>
+auto& items_of(document_type& document, analysis::metadata_section section) {
+  switch (section) {
+    case analysis::metadata_section::date_entities:
+      return document.date_entities;
+    case analysis::metadata_section::indirect_identifiers:
+      return document.indirect_identifiers;
+    case analysis::metadata_section::entities:
+      break;
+  }
+  return document.entities;
 }
 
 }  // namespace
+
+std::vector<metadata_item>& section_items(metadata_document& document, analysis::metadata_section section) {
+  return items_of(document, section);
+}
+
+const std::vector<metadata_item>& section_items(const metadata_document& document,
+                                                analysis::metadata_section section) {
+  return items_of(document, section);
+}
 
 std::string metadata_document_to_text(const metadata_document& document) {
   json out = json::object();
   out["document_id"] = document.document_id;
   out["language"] = document.language;
   out["anonymization_version"] = document.anonymization_version;
-  const std::vector<metadata_item>* sections[] = {&document.entities, &document.date_entities,
-                                                  &document.indirect_identifiers};
-  for (std::size_t s = 0; s < 3; ++s) {
+  for (const analysis::metadata_section section : sections) {
     json items = json::array();
-    for (const auto& item : *sections[s]) items.push_back(item_to_json(item));
-    out[section_names[s]] = std::move(items);
+    for (const auto& item : section_items(document, section)) items.push_back(item_to_json(item));
+    out[std::string(analysis::section_name(section))] = std::move(items);
   }
   std::string text;
   try {
@@ -150,36 +142,14 @@ std::string metadata_document_to_text(const metadata_document& document) {
 }
 
 void write_metadata_file(const std::string& path, const metadata_document& document) {
-  const std::string text = metadata_document_to_text(document);
-  // Written beside the target and renamed over it, so a failed write never leaves a
-  // truncated metadata file in place of a good one.
-  const std::filesystem::path target = path_from_utf8(path);
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file)
-      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + std::strerror(errno) + ")");
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "'");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw std::runtime_error("Metadata dosyası yazılamadı: '" + path + "' (" + error.message() + ")");
-  }
+  // Written beside the target and renamed over it, so a failed write never leaves a truncated
+  // metadata file in place of a good one.
+  base::write_file_atomically(base::path_from_utf8(path), metadata_document_to_text(document));
 }
 
 metadata_document parse_metadata_document(std::string_view text) {
   if (text.size() > metadata_size_limit) throw std::runtime_error(metadata_too_large);
-  if (!is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
+  if (!base::is_valid_utf8(text)) throw std::runtime_error("Metadata dosyası UTF-8 değil.");
   json top;
   try {
     top = base::parse_bounded_json<json>(text);
@@ -194,14 +164,13 @@ metadata_document parse_metadata_document(std::string_view text) {
   document.document_id = text_or_empty(top, "document_id");
   document.language = text_or_empty(top, "language");
   document.anonymization_version = text_or_empty(top, "anonymization_version");
-  document.entities = section_from_json(top, "entities");
-  document.date_entities = section_from_json(top, "date_entities");
-  document.indirect_identifiers = section_from_json(top, "indirect_identifiers");
+  for (const analysis::metadata_section section : sections)
+    section_items(document, section) = section_from_json(top, analysis::section_name(section));
   return document;
 }
 
 metadata_document read_metadata_file(const std::string& path) {
-  const std::filesystem::path file_path = path_from_utf8(path);
+  const std::filesystem::path file_path = base::path_from_utf8(path);
   std::error_code error;
   if (!std::filesystem::exists(file_path, error))
     throw std::runtime_error("Metadata dosyası bulunamadı: '" + path + "'");

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/labels.hpp"
+
 namespace orvessa::metadata {
 
 // One group of the metadata file. Which members an item carries depends on its section:
@@ -34,6 +36,11 @@ struct metadata_document {
 
   bool operator==(const metadata_document&) const = default;
 };
+
+// The items of one section of the document.
+std::vector<metadata_item>& section_items(metadata_document& document, analysis::metadata_section section);
+const std::vector<metadata_item>& section_items(const metadata_document& document,
+                                                analysis::metadata_section section);
 
 // The document as the metadata file holds it: indented JSON, two spaces per level, text
 // outside ASCII written as itself, no final line break; CRLF line breaks on Windows.

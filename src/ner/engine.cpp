@@ -123,12 +123,15 @@ std::vector<analysis::detection> aggregate_simple(const wordpiece_tokenizer& tok
   std::vector<analysis::detection> results;
   std::vector<std::string> pieces;
   std::string_view group_label;
+  size_t group_start = 0;  // byte offsets of the group's first token's start and last token's end
+  size_t group_end = 0;
   auto close_group = [&] {
     if (pieces.empty()) return;
     // The group's name is what follows the first '-' of its first token's label.
     const size_t dash = group_label.find('-');
     std::string entity_group(dash == std::string_view::npos ? group_label : group_label.substr(dash + 1));
-    if (entity_group != "O") results.push_back({decode_wordpieces(pieces), std::move(entity_group)});
+    if (entity_group != "O")
+      results.push_back({decode_wordpieces(pieces), std::move(entity_group), group_start, group_end});
     pieces.clear();
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -137,8 +140,9 @@ std::vector<analysis::detection> aggregate_simple(const wordpiece_tokenizer& tok
       const auto [bi, tag] = split_tag(label);
       if (tag != split_tag(group_label).second || bi == 'B') close_group();
     }
-    if (pieces.empty()) group_label = label;
     const token& t = tokens[i];
+    if (pieces.empty()) group_label = label, group_start = t.begin;
+    group_end = t.end;
     pieces.push_back(t.id == tokenizer.unk_id ? std::string(text.substr(t.begin, t.end - t.begin))
                                               : tokenizer.id_to_token.at(static_cast<size_t>(t.id)));
   }

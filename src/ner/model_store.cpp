@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "ner/safetensors.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace orvessa::ner {
 
@@ -18,30 +17,17 @@ namespace {
 
 // Read as UTF-16 on Windows, so that a profile folder with Turkish letters survives.
 std::optional<fs::path> environment_variable(const char* name) {
-#ifdef _WIN32
-  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-  const wchar_t* value = _wgetenv(wide_name.c_str());
-#else
-  const char* value = std::getenv(name);
-#endif
-  if (!value || !*value) return std::nullopt;
-  return fs::path(value);
+  const std::optional<std::string> value = base::environment_value(name);
+  if (!value || value->empty()) return std::nullopt;
+  return base::path_from_utf8(*value);
 }
 
 fs::path program_directory() {
-#ifdef _WIN32
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
-    if (length < buffer.size()) return fs::path(buffer.substr(0, length)).parent_path();
-    buffer.resize(buffer.size() * 2);
+  try {
+    return base::executable_path().parent_path();
+  } catch (const std::runtime_error&) {
+    return {};  // no bundled model to offer; the model store may still hold one
   }
-#else
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : exe.parent_path();
-#endif
 }
 
 // The revision named by refs/main, when it is a plain name that stays inside snapshots/.

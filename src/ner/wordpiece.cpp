@@ -6,59 +6,12 @@
 
 #include <fstream>
 
+#include "base/utf8.hpp"
 #include "ner/safetensors.hpp"
 
 namespace orvessa::ner {
 
 namespace {
-
-// Decodes the code point at text[i] and advances i; a malformed sequence is one U+FFFD byte.
-char32_t next_code_point(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xe0) == 0xc0)
-    length = 2, value = lead & 0x1f, minimum = 0x80;
-  else if ((lead & 0xf0) == 0xe0)
-    length = 3, value = lead & 0x0f, minimum = 0x800;
-  else if ((lead & 0xf8) == 0xf0)
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  bool valid = length > 0 && i + length <= text.size();
-  for (int k = 1; valid && k < length; ++k) {
-    valid = (byte(i + k) & 0xc0) == 0x80;
-    value = (value << 6) | (byte(i + k) & 0x3f);
-  }
-  if (!valid || value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) {
-    ++i;
-    return 0xfffd;
-  }
-  i += length;
-  return value;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
 
 bool is_whitespace(char32_t c) {
   return c == '\t' || c == '\n' || c == '\r' || u_isUWhiteSpace(c);
@@ -130,7 +83,7 @@ std::vector<normalized_char> normalize(const tokenizer_settings& settings, std::
   icu::UnicodeString decomposition;
   for (size_t i = 0; i < text.size();) {
     const size_t begin = i;
-    char32_t c = next_code_point(text, i);
+    char32_t c = base::next_code_point_or_replacement(text, i);
     if (c == 0 || c == 0xfffd || is_control(c)) continue;
     if (is_whitespace(c)) c = U' ';
     const bool chinese = settings.tokenize_chinese_chars && is_chinese(c);
@@ -162,7 +115,7 @@ void wordpiece_word(const wordpiece_tokenizer& tokenizer, const normalized_char*
   char_offsets.clear();
   for (size_t k = 0; k < count; ++k) {
     char_offsets.push_back(word.size());
-    append_utf8(word, chars[k].c);
+    base::append_utf8(word, chars[k].c);
   }
   char_offsets.push_back(word.size());
 

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "shell/desktop_menu.hpp"
 #include "shell/menu_entries.hpp"
 #include "shell/registry_menu.hpp"
@@ -12,9 +14,9 @@ namespace {
 
 void write_menu() {
 #ifdef _WIN32
-  write_registry_values(context_menu_registry_values(running_program_path_utf8()));
+  write_registry_values(context_menu_registry_values(base::path_to_utf8(base::executable_path())));
 #else
-  install_desktop_menu(user_data_home(), running_program_path());
+  install_desktop_menu(user_data_home(), base::executable_path());
 #endif
 }
 

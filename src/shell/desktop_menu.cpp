@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "shell/menu_entries.hpp"
 
 namespace orvessa::shell {
@@ -16,10 +19,6 @@ namespace {
 const fs::path kde_service_menu = fs::path("kio") / "servicemenus" / "orvessa.desktop";
 const fs::path nautilus_scripts = fs::path("nautilus") / "scripts" / std::string(menu_title);
 const fs::path nemo_actions = fs::path("nemo") / "actions";
-
-std::string path_text(const fs::path& path) {
-  return path.string();
-}
 
 // A string value of a key file (Desktop Entry, Nemo action): backslashes and control characters
 // escaped, a leading space kept.
@@ -60,14 +59,14 @@ std::string kde_service_menu_text(const fs::path& program, const fs::path& icon)
   text += "Actions=";
   for (const menu_command& command : menu_commands) text += std::string(command.action) + ";";
   text += "\nX-KDE-Submenu=" + std::string(menu_title) + "\n";
-  const std::string icon_line = icon.empty() ? "" : "Icon=" + key_file_value(path_text(icon)) + "\n";
+  const std::string icon_line = icon.empty() ? "" : "Icon=" + key_file_value(base::path_to_utf8(icon)) + "\n";
   text += icon_line;
   for (const menu_command& command : menu_commands) {
     text += "\n[Desktop Action " + std::string(command.action) + "]\n";
     text += "Name=" + std::string(command.text) + "\n";
     text += icon_line;
     // %f: the file manager runs the command once per selected file, the path as one argument.
-    text += "Exec=" + desktop_exec_argument(path_text(program)) + " " + std::string(command.action) + " %f\n";
+    text += "Exec=" + desktop_exec_argument(base::path_to_utf8(program)) + " " + std::string(command.action) + " %f\n";
   }
   return text;
 }
@@ -82,7 +81,7 @@ std::string nautilus_script_text(const fs::path& program, const menu_command& co
          "    *) file=./$file ;;\n"
          "  esac\n"
          "  " +
-         shell_word(path_text(program)) + " " + std::string(command.action) +
+         shell_word(base::path_to_utf8(program)) + " " + std::string(command.action) +
          " \"$file\"\n"
          "done\n";
 }
@@ -92,13 +91,13 @@ std::string nemo_action_text(const fs::path& program, const fs::path& icon, cons
   // the program is single-quoted with its '%' doubled, and Quote=single makes Nemo quote the path
   // the same way.
   std::string program_word;
-  for (const char c : shell_word(path_text(program)))
+  for (const char c : shell_word(base::path_to_utf8(program)))
     program_word += c == '%' ? std::string("%%") : std::string(1, c);
   std::string text = "[Nemo Action]\n";
   text += "Name=" + std::string(menu_title) + ": " + std::string(command.text) + "\n";
   text += "Comment=" + std::string(menu_title) + "\n";
   text += "Exec=" + key_file_value(program_word + " " + std::string(command.action) + " %F") + "\n";
-  if (!icon.empty()) text += "Icon-Name=" + key_file_value(path_text(icon)) + "\n";
+  if (!icon.empty()) text += "Icon-Name=" + key_file_value(base::path_to_utf8(icon)) + "\n";
   text += "Selection=s\nMimetypes=application/pdf;\nQuote=single\n";
   return text;
 }
@@ -106,7 +105,7 @@ std::string nemo_action_text(const fs::path& program, const fs::path& icon, cons
 void create_folder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) throw std::runtime_error("Klasör oluşturulamadı: " + path_text(folder) + ": " + error.message());
+  if (error) throw std::runtime_error("Klasör oluşturulamadı: " + base::path_to_utf8(folder) + ": " + error.message());
 }
 
 // Writes beside the target and renames over it, so that a menu file is never seen half-written and
@@ -121,7 +120,7 @@ void write_file(const fs::path& path, const std::string& content, bool executabl
       const std::string reason = std::strerror(errno);
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw std::runtime_error("Dosya yazılamadı: " + path_text(path) + ": " + reason);
+      throw std::runtime_error("Dosya yazılamadı: " + base::path_to_utf8(path) + ": " + reason);
     }
   }
   std::error_code error;
@@ -135,7 +134,7 @@ void write_file(const fs::path& path, const std::string& content, bool executabl
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    throw std::runtime_error("Dosya yazılamadı: " + path_text(path) + ": " + error.message());
+    throw std::runtime_error("Dosya yazılamadı: " + base::path_to_utf8(path) + ": " + error.message());
   }
 }
 
@@ -144,7 +143,7 @@ bool remove_file(const fs::path& path) {
   std::error_code error;
   const bool removed = fs::remove(path, error);
   if (error && error != std::errc::no_such_file_or_directory)
-    throw std::runtime_error("Dosya silinemedi: " + path_text(path) + ": " + error.message());
+    throw std::runtime_error("Dosya silinemedi: " + base::path_to_utf8(path) + ": " + error.message());
   return removed;
 }
 
@@ -171,12 +170,11 @@ std::string shell_word(std::string_view word) {
 }
 
 fs::path user_data_home() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && fs::path(data_home).is_absolute()) return fs::path(data_home);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0')
-    throw std::runtime_error("Kullanıcı klasörü bulunamadı: HOME tanımlı değil.");
-  return fs::path(home) / ".local" / "share";
+  const std::optional<std::string> data_home = base::environment_value("XDG_DATA_HOME");
+  if (data_home && base::path_from_utf8(*data_home).is_absolute()) return base::path_from_utf8(*data_home);
+  const std::optional<std::string> home = base::environment_value("HOME");
+  if (!home || home->empty()) throw std::runtime_error("Kullanıcı klasörü bulunamadı: HOME tanımlı değil.");
+  return base::path_from_utf8(*home) / ".local" / "share";
 }
 
 fs::path find_menu_icon(const fs::path& program) {
@@ -219,7 +217,7 @@ bool uninstall_desktop_menu(const fs::path& data_home) {
   if (fs::remove(folder, error))
     removed = true;
   else if (error && error != std::errc::no_such_file_or_directory && error != std::errc::directory_not_empty)
-    throw std::runtime_error("Klasör silinemedi: " + path_text(folder) + ": " + error.message());
+    throw std::runtime_error("Klasör silinemedi: " + base::path_to_utf8(folder) + ": " + error.message());
   return removed;
 }
 

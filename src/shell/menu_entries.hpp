@@ -3,7 +3,6 @@
 // with four commands, each starting this program with an action word and the clicked file.
 
 #include <array>
-#include <filesystem>
 #include <string_view>
 
 namespace orvessa::shell {
@@ -21,8 +20,5 @@ inline constexpr std::array<menu_command, 4> menu_commands = {{
     {"Gizlilik raporu al", "report"},
     {"Programı kaldır", "uninstall"},
 }};
-
-// The absolute path of the running program file; the menu commands start it again.
-std::filesystem::path running_program_path();
 
 }  // namespace orvessa::shell

@@ -110,10 +110,6 @@ bool delete_registry_tree(std::string_view key) {
     raise_registry_error("Kayıt defteri anahtarı silinemedi:", std::string(key), status);
   return true;
 }
-
-std::string running_program_path_utf8() {
-  return to_utf8(running_program_path().native());
-}
 #endif
 
 }  // namespace orvessa::shell

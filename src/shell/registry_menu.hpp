@@ -35,9 +35,6 @@ void write_registry_values(const std::vector<registry_value>& values);
 // Deletes a key below HKEY_CURRENT_USER with all its subkeys and values. Returns false when the key
 // did not exist.
 bool delete_registry_tree(std::string_view key);
-
-// The running program file's absolute path in UTF-8.
-std::string running_program_path_utf8();
 #endif
 
 }  // namespace orvessa::shell

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/commands.hpp"
-#include "app/failure_chain.hpp"
 #include "app_test_support.hpp"
 
 namespace orvessa::app {
@@ -20,10 +19,10 @@ const std::string source_text =
     "ahmet.yilmaz@example.com adresidir.\n";
 
 // Steps that need no model and no PDF library: the "PDF" is the text itself.
-masking_steps text_steps() {
-  masking_steps steps;
+pipeline::masking_steps text_steps() {
+  pipeline::masking_steps steps;
   steps.load_engine = [] {
-    return loaded_engine{[](const std::string& chunk) {
+    return pipeline::loaded_engine{[](const std::string& chunk) {
                            std::vector<analysis::detection> found;
                            if (chunk.find("Ahmet Yılmaz") != std::string::npos)
                              found.push_back({"Ahmet Yılmaz", "PER"});
@@ -46,7 +45,7 @@ struct console_run {
   bool failed;
 };
 
-console_run mask_in_console(const std::string& path, const masking_steps& steps) {
+console_run mask_in_console(const std::string& path, const pipeline::masking_steps& steps) {
   feedback context;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -99,7 +98,7 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   write_file(folder.path / "rapor_masked.pdf", "old masked text with [KISI_001]");
   write_file(folder.path / "rapor_metadata.json", R"({"entities": [{"canonical_value": "Eski Kişi"}]})");
 
-  masking_steps steps = text_steps();
+  pipeline::masking_steps steps = text_steps();
   steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view) {
     write_file(pdf, "half a PDF");  // a partial file, as a crashed writer would leave it
     throw std::runtime_error("disk full");
@@ -125,34 +124,6 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
            "writing the masked PDF", "masking '" + folder.file("rapor.pdf") + "'"})
     EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
   EXPECT_LT(log.find("masking '"), log.find("writing the masked PDF"));  // outermost first
-}
-
-TEST(Masking, PairReplacementFailingAtTheMetadataPutsTheOldMaskedPdfBack) {
-  scratch_folder folder;
-  write_file(folder.path / "old.pdf", "old masked");
-  write_file(folder.path / "new.pdf", "new masked");
-  write_file(folder.path / "new.json", "{}");
-  std::filesystem::create_directories(folder.path / "target.json" / "occupied");  // cannot be replaced
-
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "old.pdf",
-                                     folder.path / "new.json", folder.path / "target.json"));
-  EXPECT_EQ(read_file(folder.path / "old.pdf"), "old masked");
-  EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
-
-  // Without an earlier masked PDF the new one is taken away again: no PDF without its metadata.
-  write_file(folder.path / "new.pdf", "new masked");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "none.pdf",
-                                     folder.path / "new.json", folder.path / "target.json"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path / "none.pdf"));
-
-  // A folder where the masked PDF belongs is refused before anything moves.
-  std::filesystem::create_directories(folder.path / "folder.pdf" / "inside");
-  write_file(folder.path / "new.pdf", "new masked");
-  write_file(folder.path / "good.json", "{}");
-  EXPECT_ANY_THROW(replace_file_pair(folder.path / "new.pdf", folder.path / "folder.pdf",
-                                     folder.path / "new.json", folder.path / "good.json"));
-  EXPECT_TRUE(std::filesystem::exists(folder.path / "folder.pdf" / "inside"));
-  EXPECT_EQ(read_file(folder.path / "good.json"), "{}");
 }
 
 TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
@@ -183,8 +154,8 @@ TEST(Masking, AnUnwritableLogIsReplacedByThePlaceholder) {
 TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
   scratch_folder folder;
   write_file(folder.path / "r.pdf", source_text);
-  masking_steps steps = text_steps();
-  steps.load_engine = []() -> loaded_engine { throw std::invalid_argument("model.safetensors missing"); };
+  pipeline::masking_steps steps = text_steps();
+  steps.load_engine = []() -> pipeline::loaded_engine { throw std::invalid_argument("model.safetensors missing"); };
   const console_run run = mask_in_console(folder.file("r.pdf"), steps);
   EXPECT_NE(run.err.find("std::invalid_argument: model.safetensors missing"), std::string::npos) << run.err;
   EXPECT_NE(read_file(folder.path / "orvessa_error.log").find("loading the named-entity model"),
@@ -213,7 +184,7 @@ TEST(Masking, ADocumentWithoutReadableTextIsRefusedAndNothingIsWritten) {
 TEST(Masking, ScannedPagesBeingRecognizedAreNamedInTheProgress) {
   scratch_folder folder;
   write_file(folder.path / "karma.pdf", source_text);
-  masking_steps steps = text_steps();
+  pipeline::masking_steps steps = text_steps();
   steps.extract_text = [](const std::filesystem::path& pdf,
                           const documents::page_progress_callback& progress) {
     progress({1, 3, false});
@@ -224,21 +195,6 @@ TEST(Masking, ScannedPagesBeingRecognizedAreNamedInTheProgress) {
   const console_run run = mask_in_console(folder.file("karma.pdf"), steps);
   EXPECT_FALSE(run.failed) << run.err;
   EXPECT_EQ(run.err, progress_line + "Sayfa 2/3: taranmış sayfa, metin tanıma (OCR) ile okunuyor...\n");
-}
-
-TEST(FailureChain, UnwindsNestedStepsToTheOriginalFailure) {
-  try {
-    run_step("outer", [] { run_step("inner", []() -> int { throw std::out_of_range("index 7"); }); });
-    FAIL() << "no failure";
-  } catch (...) {
-    const failure_description failure = describe_failure(std::current_exception());
-    EXPECT_EQ(failure.kind, "std::out_of_range");
-    EXPECT_EQ(failure.message, "index 7");
-    EXPECT_EQ(failure.steps, (std::vector<std::string>{"outer", "inner"}));
-  }
-  const failure_description plain = describe_failure(std::make_exception_ptr(std::runtime_error("x")));
-  EXPECT_EQ(plain.kind, "std::runtime_error");
-  EXPECT_TRUE(plain.steps.empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/platform.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "app_test_support.hpp"
 
 namespace orvessa::app {
@@ -48,25 +50,25 @@ TEST(ProcessEnvironment, SearchPathPutsTheLibraryFolderAndResourcesFirst) {
 }
 
 TEST(ProcessEnvironment, SetsTheRuntimeSwitchesAndExtendsPathOnlyForAPackagedRuntime) {
-  const std::optional<std::string> saved_path = environment_value("PATH");
+  const std::optional<std::string> saved_path = base::environment_value("PATH");
   scratch_folder folder;
   std::filesystem::create_directories(folder.path / "resources");
   const program_layout layout = locate_program_layout(folder.path / "orvessa");
 
   ::unsetenv("KMP_DUPLICATE_LIB_OK");
   prepare_process_environment(layout);
-  EXPECT_EQ(environment_value("KMP_DUPLICATE_LIB_OK"), std::optional<std::string>("TRUE"));
-  EXPECT_EQ(environment_value("PATH"), saved_path);  // no runtime library folder: PATH untouched
+  EXPECT_EQ(base::environment_value("KMP_DUPLICATE_LIB_OK"), std::optional<std::string>("TRUE"));
+  EXPECT_EQ(base::environment_value("PATH"), saved_path);  // no runtime library folder: PATH untouched
 
   std::filesystem::create_directories(folder.path / "resources" / "lib");
   prepare_process_environment(layout);
-  EXPECT_EQ(environment_value("PATH"), extended_search_path(folder.path / "resources" / "lib",
+  EXPECT_EQ(base::environment_value("PATH"), extended_search_path(folder.path / "resources" / "lib",
                                                             folder.path / "resources", saved_path, ':'));
   if (saved_path) ::setenv("PATH", saved_path->c_str(), 1);
 
   ::unsetenv("HF_HUB_OFFLINE");
   switch_model_store_offline();
-  EXPECT_EQ(environment_value("HF_HUB_OFFLINE"), std::optional<std::string>("1"));
+  EXPECT_EQ(base::environment_value("HF_HUB_OFFLINE"), std::optional<std::string>("1"));
 }
 
 }  // namespace

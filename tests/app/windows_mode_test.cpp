@@ -39,10 +39,10 @@ struct windows_feedback {
   }
 };
 
-masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool fail) {
-  masking_steps steps;
+pipeline::masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool fail) {
+  pipeline::masking_steps steps;
   steps.load_engine = [] {
-    return loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; },
+    return pipeline::loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; },
                          "no findings"};
   };
   steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&,

@@ -178,6 +178,24 @@ TEST(SimpleAggregation, GroupsTokensByTag) {
         << testing::PrintToString(c.labels);
 }
 
+TEST(SimpleAggregation, ResultsSpanTheirFirstAndLastTokensInTheText) {
+  tokenizer_settings cased;
+  cased.do_lower_case = cased.strip_accents = false;
+  wordpiece_tokenizer tokenizer = make_wordpiece_tokenizer(
+      {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "Ahmet", "Yıl", "##maz", "Ankara", "'", "da", "ve", "."}, cased);
+  const std::vector<std::string> labels = {"O", "B-PER", "I-PER", "B-LOC", "I-LOC"};
+  const std::string text = "Ahmet Yılmaz Ankara'da ve Ωx.";
+  const std::vector<token> tokens = tokenize(tokenizer, text);
+  const std::vector<detection> results =
+      aggregate_simple(tokenizer, labels, text, tokens, {1, 2, 2, 3, 4, 4, 0, 1, 2});
+  ASSERT_EQ(results.size(), 3u);
+  const auto span = [&](const detection& d) { return text.substr(d.start, d.end - d.start); };
+  EXPECT_EQ(span(results[0]), "Ahmet Yılmaz");
+  EXPECT_EQ(span(results[1]), "Ankara'da");
+  EXPECT_EQ(results[1].word, "Ankara ' da");  // the word stays the decoder's, only the span is the text's
+  EXPECT_EQ(span(results[2]), "Ωx.");
+}
+
 TEST(NerEngine, DamagedModelFolderIsAnError) {
   const orvessa::test_support::scratch_folder scratch;
   const auto dir = scratch / "model";

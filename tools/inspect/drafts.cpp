@@ -6,7 +6,7 @@
 
 #include "analysis/draft_collection.hpp"
 #include "commands.hpp"
-#include "ner/engine.hpp"
+#include "pipeline/jobs.hpp"
 
 namespace orvessa::inspect {
 
@@ -38,13 +38,13 @@ int run_drafts(const arguments& args) {
   const auto model = parsed.option("--model");
   if (engine_json && model) throw usage_error("--model and --engine-json exclude each other");
   analysis::ner_pipeline engine;
-  std::optional<ner::ner_engine> loaded;
   if (engine_json) {
     engine = engine_from_json(*engine_json);
   } else {
-    loaded = ner::load_ner_engine(model ? std::optional<std::filesystem::path>(*model) : std::nullopt);
-    std::cerr << "model: " << ner::describe_model(*loaded) << "\n";
-    engine = [&loaded](const std::string& chunk) { return ner::run_ner(*loaded, chunk); };
+    pipeline::loaded_engine loaded =
+        pipeline::load_engine(model ? std::optional<std::filesystem::path>(*model) : std::nullopt);
+    std::cerr << "model: " << loaded.description << "\n";
+    engine = std::move(loaded.pipeline);
   }
   const std::string text = read_input(
       parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+
+#include "base/process.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -25,8 +28,8 @@ QString to_qstring(const std::string& text) {
 }
 
 bool has_environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  const std::optional<std::string> value = base::environment_value(name);
+  return value && !value->empty();
 }
 
 void show_box(feedback& context, QMessageBox::Icon icon, const std::string& title, const std::string& text) {

@@ -9,12 +9,14 @@
 #include "app/command_line.hpp"
 #include "app/feedback/feedback.hpp"
 #include "app/platform.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "app/startup.hpp"
 
 int main(int argc, char** argv) {
   using namespace orvessa::app;
   try {
-    const program_layout layout = locate_program_layout(executable_path());
+    const program_layout layout = locate_program_layout(orvessa::base::executable_path());
     prepare_process_environment(layout);
 
     feedback context;

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "app/platform.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
 #include "app/startup.hpp"
 
 using namespace orvessa::app;
+using namespace orvessa::base;
 
 static void print(const std::string& name, const std::string& value) {
   std::fwrite(name.data(), 1, name.size(), stdout);

@@ -41,7 +41,7 @@ class StartUpUnderWine(unittest.TestCase):
             stream.write(b"%PDF-1.4\n")
         program = os.path.join(cls.folder, "orvessa.exe")
         sources = [os.path.join(SOURCE, p) for p in (
-            "src/app/platform.cpp", "src/app/startup.cpp", "tests/app/windows/platform_driver.cpp")]
+            "src/app/platform.cpp", "src/app/startup.cpp", "src/base/process.cpp", "src/base/paths.cpp", "tests/app/windows/platform_driver.cpp")]
         subprocess.run([COMPILER, "-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-static",
                         "-I" + os.path.join(SOURCE, "src"), *sources, "-o", program],
                        check=True, capture_output=True, timeout=300)

@@ -68,7 +68,7 @@ def main():
         os.makedirs(folder)
         program = os.path.join(folder, "orvessa.exe")
         sources = [os.path.join(source, p) for p in (
-            "src/shell/registry_menu.cpp", "src/shell/menu_entries.cpp",
+            "src/shell/registry_menu.cpp", "src/base/process.cpp", "src/base/paths.cpp",
             "tests/shell/windows/registry_menu_driver.cpp")]
         run([COMPILER, "-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-static",
              "-I" + os.path.join(source, "src"), *sources, "-o", program], env)

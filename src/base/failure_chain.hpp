@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvessa::app {
+namespace orvessa::base {
 
 // Carries the name of the step that failed; the cause is nested in it.
 struct step_failure : std::runtime_error {
@@ -36,4 +36,4 @@ failure_description describe_failure(std::exception_ptr failure);
 // The readable name of a failure's type.
 std::string failure_kind(const std::exception& failure);
 
-}  // namespace orvessa::app
+}  // namespace orvessa::base

@@ -1,4 +1,4 @@
-#include "app/failure_chain.hpp"
+#include "base/failure_chain.hpp"
 
 #include <typeinfo>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #endif
 
-namespace orvessa::app {
+namespace orvessa::base {
 
 std::string failure_kind(const std::exception& failure) {
   const char* name = typeid(failure).name();
@@ -54,4 +54,4 @@ failure_description describe_failure(std::exception_ptr failure) {
   return description;
 }
 
-}  // namespace orvessa::app
+}  // namespace orvessa::base

@@ -1,0 +1,224 @@
+#include "pipeline/jobs.hpp"
+
+#include <unicode/uchar.h>
+
+#include <memory>
+
+#include "analysis/grouping.hpp"
+#include "base/failure_chain.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/utf8.hpp"
+#include "documents/pdf_text.hpp"
+#include "metadata/assignment.hpp"
+#include "metadata/companion_files.hpp"
+#include "metadata/masking.hpp"
+#include "metadata/metadata_document.hpp"
+#include "ner/engine.hpp"
+
+namespace orvessa::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using base::run_step;
+
+void stop_if_cancelled(const job_control& control) {
+  if (control.cancel != nullptr && control.cancel->load()) throw job_cancelled();
+}
+
+// A stage begins: the job stops here when it was cancelled, else the stage is announced.
+void begin_stage(const job_control& control, job_stage stage, std::size_t total = 1) {
+  stop_if_cancelled(control);
+  if (control.progress) control.progress(stage, 0, total);
+}
+
+// The engine as the job runs it: cancellable before each chunk, with progress after each.
+analysis::ner_pipeline watched_engine(const analysis::ner_pipeline& engine, const job_control& control,
+                                      std::size_t chunk_count) {
+  auto done = std::make_shared<std::size_t>(0);
+  return [&engine, &control, chunk_count, done](const std::string& chunk) {
+    stop_if_cancelled(control);
+    std::vector<analysis::detection> results = engine(chunk);
+    if (control.progress) control.progress(job_stage::detecting, ++*done, chunk_count);
+    return results;
+  };
+}
+
+// The extraction's page reports as the job's progress: each page read, and each scanned page
+// before text recognition reads it.
+documents::page_progress_callback page_progress(const job_control& control) {
+  return [&control](const documents::page_progress& page) {
+    if (!control.progress) return;
+    control.progress(page.ocr ? job_stage::reading_scanned_page : job_stage::extracting_text,
+                     static_cast<std::size_t>(page.page), static_cast<std::size_t>(page.pages));
+  };
+}
+
+// Whether a failure, or the failure nested innermost in it, is the job's cancellation.
+bool is_cancellation(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const job_cancelled&) {
+    return true;
+  } catch (const std::nested_exception& nested) {
+    return nested.nested_ptr() && is_cancellation(nested.nested_ptr());
+  } catch (...) {
+    return false;
+  }
+}
+
+std::map<std::string, std::size_t> count_per_category(const metadata::metadata_document& document) {
+  std::map<std::string, std::size_t> counts;
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const metadata::metadata_item& item : *section) ++counts[item.category];
+  return counts;
+}
+
+}  // namespace
+
+std::string_view stage_name(job_stage stage) {
+  switch (stage) {
+    case job_stage::loading_model:
+      return "loading the model";
+    case job_stage::extracting_text:
+      return "extracting the text";
+    case job_stage::reading_scanned_page:
+      return "reading a scanned page";
+    case job_stage::detecting:
+      return "detecting";
+    case job_stage::grouping:
+      return "grouping";
+    case job_stage::masking:
+      return "masking";
+    case job_stage::writing:
+      return "writing";
+  }
+  return "";
+}
+
+loaded_engine load_engine(const std::optional<fs::path>& model_dir) {
+  auto engine = std::make_shared<const ner::ner_engine>(ner::load_ner_engine(model_dir));
+  return {[engine](const std::string& chunk) { return ner::run_ner(*engine, chunk); },
+          ner::describe_model(*engine)};
+}
+
+masking_steps default_masking_steps() {
+  masking_steps steps;
+  steps.load_engine = [] { return load_engine(); };
+  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback& progress) {
+    return documents::extract_pdf_text(pdf, progress);
+  };
+  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
+    documents::write_text_pdf_file(pdf, text);
+  };
+  return steps;
+}
+
+namespace {
+
+// The masking job's stages; mask_document runs them and tells a cancellation from a failure.
+mask_result run_mask_stages(const std::string& path, const masking_steps& steps, const job_control& control) {
+  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  mask_result result;
+
+  begin_stage(control, job_stage::loading_model);
+  const loaded_engine loaded = run_step("loading the named-entity model", steps.load_engine);
+  result.model_description = loaded.description;
+  if (control.model_loaded) control.model_loaded(loaded.description);
+
+  begin_stage(control, job_stage::extracting_text);
+  const std::string text = run_step("extracting the text of the PDF", [&] {
+    return steps.extract_text(base::path_from_utf8(path), page_progress(control));
+  });
+  run_step("checking that the text is readable", [&] { require_readable_text(text); });
+
+  const std::size_t chunk_count = analysis::split_into_chunks(text).size();
+  begin_stage(control, job_stage::detecting, chunk_count);
+  const analysis::ner_pipeline engine = watched_engine(loaded.pipeline, control, chunk_count);
+  const std::vector<analysis::finding> findings =
+      run_step("collecting draft entities", [&] { return analysis::collect_findings(text, engine); });
+  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here.
+  const std::vector<std::string> drafts = analysis::draft_entries(findings);
+
+  begin_stage(control, job_stage::grouping);
+  const analysis::grouped_entities groups =
+      run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
+  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
+    return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
+  });
+  const std::string metadata_text =
+      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
+
+  begin_stage(control, job_stage::masking);
+  const std::string masked_text =
+      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
+
+  // Both files are written completely before either replaces its predecessor, so that a failure
+  // never leaves new mask codes beside an old masked PDF (or the reverse).
+  begin_stage(control, job_stage::writing);
+  const fs::path json_path = base::path_from_utf8(paths.json_path);
+  const fs::path masked_pdf = base::path_from_utf8(paths.masked_pdf);
+  base::temporary_file new_json(json_path);
+  base::temporary_file new_pdf(masked_pdf);
+  run_step("writing the metadata file", [&] { base::write_file(new_json.path, metadata_text); });
+  run_step("writing the masked PDF", [&] { steps.write_pdf_file(new_pdf.path, masked_text); });
+  stop_if_cancelled(control);  // the last moment at which nothing has changed yet
+  run_step("replacing the masked PDF and the metadata file",
+           [&] { base::replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
+
+  result.masked_pdf = paths.masked_pdf;
+  result.json_path = paths.json_path;
+  result.groups_per_category = count_per_category(document);
+  return result;
+}
+
+}  // namespace
+
+mask_result mask_document(const std::string& path, const masking_steps& steps, const job_control& control) {
+  try {
+    return run_mask_stages(path, steps, control);
+  } catch (...) {
+    // A cancellation inside a step arrives wrapped in the step's failure: it is no failure.
+    if (is_cancellation(std::current_exception())) throw job_cancelled();
+    throw;
+  }
+}
+
+unmask_result unmask_document(const std::string& path, const masking_steps& steps, const job_control& control) {
+  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  unmask_result result;
+  // Started on the source PDF, the job still restores the masked one when it is there.
+  result.source_pdf = base::path_exists(paths.masked_pdf) ? paths.masked_pdf : path;
+  result.restored_pdf = paths.unmasked_pdf;
+
+  begin_stage(control, job_stage::extracting_text);
+  const metadata::metadata_document document = metadata::read_metadata_file(paths.json_path);
+  const std::string masked_text =
+      steps.extract_text(base::path_from_utf8(result.source_pdf), page_progress(control));
+
+  begin_stage(control, job_stage::masking);
+  const std::string restored_text = metadata::restore_masks_from_json(masked_text, document);
+
+  begin_stage(control, job_stage::writing);
+  const fs::path restored_pdf = base::path_from_utf8(paths.unmasked_pdf);
+  base::temporary_file new_pdf(restored_pdf);
+  steps.write_pdf_file(new_pdf.path, restored_text);
+  stop_if_cancelled(control);
+  base::replace_file(new_pdf.path, restored_pdf);
+  return result;
+}
+
+group_counts count_groups(const std::string& json_path) {
+  const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  return {document.entities.size(), document.date_entities.size(), document.indirect_identifiers.size()};
+}
+
+void require_readable_text(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (u_isalnum(static_cast<UChar32>(base::read_code_point(text, pos)))) return;
+  throw std::runtime_error(
+      "Belgede okunabilir metin bulunamadı. Taranmış bir belgeyse metin tanıma (OCR) da metin "
+      "çıkaramadı; belge maskelenmedi.");
+}
+
+}  // namespace orvessa::pipeline

@@ -1,0 +1,170 @@
+#include "pipeline/jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <tuple>
+
+#include "support/scratch_folder.hpp"
+
+namespace orvessa::pipeline {
+namespace {
+
+using test_support::scratch_folder;
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> sorted_names(const scratch_folder& folder) {
+  std::vector<std::string> names = folder.file_names();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A text of three engine chunks: paragraphs of 1000 characters never share a chunk.
+std::string three_chunk_text() {
+  std::string text;
+  for (const char* name : {"Ahmet Yılmaz", "Ayşe Kaya", "Mehmet Demir"})
+    text += std::string(name) + " " + std::string(1000, 'x') + "\nTel: 0532 123 45 67\n";
+  return text;
+}
+
+// Steps without a model or a PDF library: the "PDF" is the text itself; the engine finds the
+// three names and reports every chunk it reads.
+masking_steps text_steps(std::vector<std::string>* chunks_read = nullptr) {
+  masking_steps steps;
+  steps.load_engine = [chunks_read] {
+    return loaded_engine{[chunks_read](const std::string& chunk) {
+                           if (chunks_read) chunks_read->push_back(chunk);
+                           std::vector<analysis::detection> found;
+                           for (const char* name : {"Ahmet Yılmaz", "Ayşe Kaya", "Mehmet Demir"})
+                             if (chunk.find(name) != std::string::npos) found.push_back({name, "PER"});
+                           return found;
+                         },
+                         "stand-in"};
+  };
+  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback&) { return read_file(pdf); };
+  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) { write_file(pdf, std::string(text)); };
+  return steps;
+}
+
+TEST(MaskJob, WritesBothFilesAndCountsTheGroupsPerCategory) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", three_chunk_text());
+  std::vector<std::tuple<job_stage, std::size_t, std::size_t>> progress;
+  job_control control;
+  control.progress = [&](job_stage stage, std::size_t done, std::size_t total) {
+    progress.emplace_back(stage, done, total);
+  };
+  const mask_result result = mask_document(folder.file("belge.pdf"), text_steps(), control);
+
+  EXPECT_EQ(result.masked_pdf, folder.file("belge_masked.pdf"));
+  EXPECT_EQ(result.json_path, folder.file("belge_metadata.json"));
+  EXPECT_EQ(result.groups_per_category, (std::map<std::string, std::size_t>{{"KISI", 3}, {"TELEFON", 1}}));
+  EXPECT_EQ(result.model_description, "stand-in");
+  const std::string masked = read_file(folder / "belge_masked.pdf");
+  EXPECT_EQ(masked.find("Ayşe"), std::string::npos);
+  EXPECT_NE(masked.find("[KISI_002]"), std::string::npos);
+  EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}));
+
+  // Every stage once in order, and the engine's chunks counted one by one.
+  const std::vector<std::tuple<job_stage, std::size_t, std::size_t>> expected = {
+      {job_stage::loading_model, 0, 1}, {job_stage::extracting_text, 0, 1}, {job_stage::detecting, 0, 3},
+      {job_stage::detecting, 1, 3},     {job_stage::detecting, 2, 3},       {job_stage::detecting, 3, 3},
+      {job_stage::grouping, 0, 1},      {job_stage::masking, 0, 1},         {job_stage::writing, 0, 1}};
+  EXPECT_EQ(progress, expected);
+}
+
+// Cancelling at each point of the job: between stages, between engine chunks, and after both new
+// files are written but before they replace the old ones.
+TEST(MaskJob, CancellingLeavesNoNewFileAndTheEarlierOutputsUntouched) {
+  const struct {
+    const char* when;
+    job_stage stage;
+    std::size_t done;  // cancel once this progress report arrives
+    std::size_t chunks_read;
+  } cases[] = {
+      {"before the model loads", job_stage::loading_model, 0, 0},
+      {"after the first chunk", job_stage::detecting, 1, 1},
+      {"before grouping", job_stage::grouping, 0, 3},
+      {"while writing", job_stage::writing, 0, 3},
+  };
+  for (const auto& c : cases) {
+    scratch_folder folder;
+    write_file(folder / "belge.pdf", three_chunk_text());
+    write_file(folder / "belge_masked.pdf", "old masked");
+    write_file(folder / "belge_metadata.json", "old metadata");
+    std::atomic<bool> cancel = false;
+    job_control control;
+    control.cancel = &cancel;
+    control.progress = [&](job_stage stage, std::size_t done, std::size_t) {
+      if (stage == c.stage && done == c.done) cancel = true;
+    };
+    std::vector<std::string> chunks_read;
+    masking_steps steps = text_steps(&chunks_read);
+    bool pdf_written = false;
+    steps.write_pdf_file = [&](const fs::path& pdf, std::string_view text) {
+      write_file(pdf, std::string(text));
+      pdf_written = true;
+    };
+    EXPECT_THROW(mask_document(folder.file("belge.pdf"), steps, control), job_cancelled) << c.when;
+    EXPECT_EQ(chunks_read.size(), c.chunks_read) << c.when;
+    EXPECT_EQ(pdf_written, c.stage == job_stage::writing) << c.when;
+    EXPECT_EQ(read_file(folder / "belge_masked.pdf"), "old masked") << c.when;
+    EXPECT_EQ(read_file(folder / "belge_metadata.json"), "old metadata") << c.when;
+    EXPECT_EQ(sorted_names(folder),
+              (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}))
+        << c.when;
+  }
+}
+
+TEST(UnmaskJob, RestoresTheMaskedPdfAndCancellingKeepsTheEarlierRestoredFile) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", three_chunk_text());
+  mask_document(folder.file("belge.pdf"), text_steps(), {});
+
+  const unmask_result result = unmask_document(folder.file("belge.pdf"), text_steps(), {});
+  EXPECT_EQ(result.source_pdf, folder.file("belge_masked.pdf"));
+  EXPECT_EQ(result.restored_pdf, folder.file("belge_unmasked.pdf"));
+  EXPECT_EQ(read_file(folder / "belge_unmasked.pdf"), three_chunk_text());
+
+  write_file(folder / "belge_unmasked.pdf", "old restored");
+  for (const job_stage cancel_at : {job_stage::extracting_text, job_stage::writing}) {
+    std::atomic<bool> cancel = false;
+    job_control control;
+    control.cancel = &cancel;
+    control.progress = [&](job_stage stage, std::size_t, std::size_t) {
+      if (stage == cancel_at) cancel = true;
+    };
+    EXPECT_THROW(unmask_document(folder.file("belge.pdf"), text_steps(), control), job_cancelled);
+    EXPECT_EQ(read_file(folder / "belge_unmasked.pdf"), "old restored");
+    EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf",
+                                                              "belge_metadata.json", "belge_unmasked.pdf"}));
+  }
+}
+
+TEST(ReportCounts, CountsTheGroupsOfEachSectionAndAMissingSectionAsZero) {
+  scratch_folder folder;
+  write_file(folder / "a_metadata.json",
+             R"({"entities": [{"category": "KISI"}, {"category": "KURUM_VEYA_ADRES"}],
+                 "indirect_identifiers": [{"category": "EPOSTA"}]})");
+  const group_counts counts = count_groups(folder.file("a_metadata.json"));
+  EXPECT_EQ(counts.entities, 2u);
+  EXPECT_EQ(counts.dates, 0u);
+  EXPECT_EQ(counts.indirect_identifiers, 1u);
+  EXPECT_EQ(counts.total(), 3u);
+  EXPECT_THROW(count_groups(folder.file("missing_metadata.json")), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orvessa::pipeline
