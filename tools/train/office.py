@@ -322,7 +322,7 @@ TRAIN_TEMPLATES = [
     ["HAVALE / EFT DEKONTU", "{bank}", "Gönderen~{person}", "Alıcı~{person}", "Alıcı IBAN~{iban}",
      "Tutar~{amount}", "Açıklama~{person} fatura ödemesi", "İşlem Tarihi~{date}"],
     ["{org}", "{address}", "Vergi Dairesi~{district}", "FATURA", "Sayın~{person}", "Adres~{address}",
-     "Fatura No~{n}", "Tarih~{date}", "Toplam~{amount}", "Teslim Alan~{person}"],
+     "Fatura No~{n}", "Tarih~{date}", "Toplam~{amount}", "Faturayı Düzenleyen~{person}"],
     # lists and tables
     ["TOPLANTI TUTANAĞI", "Tarih~{date}", "Yer~{org}", "TOPLANTIYA KATILANLAR", "{table:8}", "",
      "Toplantıya {inline:4} katılmıştır.", "Tutanak {person} tarafından tutulmuştur."],
@@ -359,13 +359,64 @@ HELDOUT_TEMPLATES = [
 ]
 
 
+# Field labels of the forms made up on the fly (training only; the held-out templates'
+# labels are not among them), by the value that follows them.
+PERSON_LABELS = [
+    "Ad Soyad", "Adı ve Soyadı", "İsim Soyisim", "Ad-Soyad", "Katılımcı", "Başvuran", "Talep Eden", "Düzenleyen",
+    "Onaylayan", "Kontrol Eden", "Hazırlayan", "Şikayet Eden", "İhbar Eden", "Mal Sahibi", "Malik", "Satıcı",
+    "Alıcı", "Vekil", "Avukat", "Temsilci", "Yetkili Kişi", "Sorumlu", "Personel", "Çalışan", "İşveren", "Müdür",
+    "Eşi", "Babası", "Annesi", "Tanık", "Bilirkişi", "Hakim", "Zabıt Katibi", "Üye", "Başkan", "Sekreter", "Muhatap",
+    "Tebligat Alan", "İlgili Kişi", "Danışan", "Öğretmen", "Sürücü", "Araç Sahibi", "Ruhsat Sahibi", "Abone Adı",
+    "Hasta Yakını", "Muayene Eden", "Kayıt Yapan", "Ortak", "Müdür Yardımcısı", "Denetçi", "Kiralayan", "Borçlu Adı",
+]
+OTHER_LABELS = [
+    ("Tarih", "{date}"), ("Düzenleme Tarihi", "{date}"), ("Esas No", "2024/{n}"), ("Karar No", "2025/{n}"),
+    ("Evrak No", "{n}"), ("Kayıt No", "{n}"), ("Sicil No", "{n}"), ("Vergi No", "{tckn}"), ("Plaka", "34 ABC {n}"),
+    ("Tutar", "{amount}"), ("KDV", "{amount}"), ("Genel Toplam", "{amount}"), ("Telefon", "{phone}"),
+    ("GSM", "{phone}"), ("Adres", "{address}"), ("Doğum Yeri", "{city}"), ("İl", "{city}"), ("İlçe", "{district}"),
+    ("Kurum", "{org}"), ("Firma", "{org}"), ("Banka", "{bank}"), ("IBAN", "{iban}"), ("Vergi Dairesi", "{district}"),
+    ("T.C. Kimlik No", "{tckn}"), ("TCKN", "{tckn}"), ("Medeni Hali", "Evli"), ("Medeni Hali", "Bekar"),
+    ("Cinsiyeti", "Erkek"), ("Cinsiyeti", "Kadın"), ("Uyruğu", "T.C."), ("Mesleği", "Mühendis"),
+    ("Mesleği", "Öğretmen"), ("Görevi", "Uzman"), ("Unvanı", "Şef"), ("Departman", "Muhasebe"),
+    ("Birim", "İnsan Kaynakları"), ("Konu", "Bilgi edinme"), ("Açıklama", "Ödeme"), ("Saat", "14:30"),
+    ("Kan Grubu", "A Rh+"), ("Sınıfı", "B"), ("Dönem", "2024/2"), ("Durumu", "Onaylandı"),
+]
+FORM_TITLES = [
+    "BAŞVURU DİLEKÇESİ", "KAYIT FORMU", "BİLGİ FORMU", "TUTANAK", "TALEP FORMU", "İZİN FORMU", "ZİMMET FORMU",
+    "ARAÇ TESLİM FORMU", "ABONELİK SÖZLEŞMESİ", "SATIŞ SÖZLEŞMESİ", "NÜFUS KAYIT ÖRNEĞİ", "KİMLİK BİLGİLERİ",
+    "GÖRÜŞME FORMU", "MUAYENE FORMU", "İŞE GİRİŞ BİLDİRGESİ", "TEBLİGAT", "İHTARNAME", "BİLİRKİŞİ RAPORU",
+]
+
+
+def random_form(rng):
+    """A form made up of a title and fields drawn from the label lists; now and then two
+    fields share a line, so that a name runs straight into the next label."""
+    fields = []
+    for _ in range(rng.randint(4, 10)):
+        if rng.random() < 0.45:
+            label, value = rng.choice(PERSON_LABELS), rng.choice(["{person}", "{person}", "{person_initial}"])
+        else:
+            label, value = rng.choice(OTHER_LABELS)
+        fields.append(label + "~" + value)
+    lines, i = [rng.choice(FORM_TITLES)], 0
+    while i < len(fields):
+        if i + 1 < len(fields) and rng.random() < 0.3:
+            lines.append(fields[i] + rng.choice(["   ", "\t", "  ", " "]) + fields[i + 1])
+            i += 2
+        else:
+            lines.append(fields[i])
+            i += 1
+    return lines
+
+
 def documents(resources, rng, count, heldout=False):
     """count generated documents as (text, spans)."""
     generator = Generator(resources, rng, heldout)
     templates = HELDOUT_TEMPLATES if heldout else TRAIN_TEMPLATES
     out = []
     for _ in range(count):
-        text, spans = generator.fill(rng.choice(templates))
+        template = random_form(rng) if not heldout and rng.random() < 0.4 else rng.choice(templates)
+        text, spans = generator.fill(template)
         r = rng.random()
         if r < 0.3:
             text = upper_tr(text)

@@ -98,10 +98,11 @@ class OfficeDocumentsTest(unittest.TestCase):
     def test_spans_and_corpus_lines(self):
         """Every span covers a whole value (no blanks at its edges), and the corpus-format
         lines the held-out file is made of give back the same entities, type and text."""
-        for heldout, templates in [(False, office.TRAIN_TEMPLATES), (True, office.HELDOUT_TEMPLATES)]:
-            import random
+        import random
 
-            rng = random.Random(3)
+        rng = random.Random(3)
+        forms = [office.random_form(rng) for _ in range(20)]
+        for heldout, templates in [(False, office.TRAIN_TEMPLATES + forms), (True, office.HELDOUT_TEMPLATES)]:
             generator = office.Generator(self.RESOURCES, rng, heldout)
             for template in templates:
                 for _ in range(5):
