@@ -165,7 +165,7 @@ def _swap_mention(kind, resources, rng):
     return _tokens(text)
 
 
-def augment_sentence(sentence, resources, rng, upper_document=False):
+def augment_sentence(sentence, resources, rng, upper_document=False, upper_rate=0.08, title_rate=0.04):
     """A varied copy of (tokens, entities)."""
     tokens, entities = sentence
     starts = {a: (kind, b) for kind, a, b in entities}
@@ -198,9 +198,9 @@ def augment_sentence(sentence, resources, rng, upper_document=False):
         i = end
 
     r = rng.random()
-    if upper_document or r < 0.08:
+    if upper_document or r < upper_rate:
         new_tokens = [upper_tr(t) for t in new_tokens]
-    elif r < 0.12:
+    elif r < upper_rate + title_rate:
         new_tokens = [title_tr(t) for t in new_tokens]
     if rng.random() < 0.15:
         new_tokens = ["\u2019" + t[1:] if t.startswith("'") and len(t) > 1 else t for t in new_tokens]

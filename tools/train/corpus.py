@@ -141,3 +141,17 @@ def score(gold, predicted):
         f1 = 2 * precision * recall / (precision + recall) if precision + recall else 0.0
         result[kind] = {"precision": round(precision, 4), "recall": round(recall, 4), "f1": round(f1, 4)}
     return result
+
+
+def main():
+    import sys
+
+    if len(sys.argv) != 3 or sys.argv[1] not in ("--heldout", "--validation"):
+        sys.exit("usage: corpus.py --heldout|--validation CORPUS > PART")
+    _, dev, heldout = split_corpus(read_corpus(sys.argv[2]))
+    for tokens, entities in heldout if sys.argv[1] == "--heldout" else dev:
+        print(format_line(tokens, entities))
+
+
+if __name__ == "__main__":
+    main()

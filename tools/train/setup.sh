@@ -4,5 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-../../scripts/install-deps.sh python3-torch python3-numpy nodejs npm
+extra=(python3-torch python3-numpy)
+# A Node.js from another source (NodeSource's) brings its own npm and conflicts
+# with Debian's npm package: ask for Debian's only when there is no npm at all.
+command -v npm > /dev/null || extra+=(nodejs npm)
+../../scripts/install-deps.sh "${extra[@]}"
 npm ci --no-audit --no-fund

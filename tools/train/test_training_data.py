@@ -13,6 +13,7 @@ from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
 from corpus import LABELS, encode, format_line, group_spans, parse_line, render  # noqa: E402
 from wordpiece_vocab import SPECIAL_TOKENS, build_vocab  # noqa: E402
+import office  # noqa: E402
 
 
 def wordpiece(tokens):
@@ -85,6 +86,45 @@ class CorpusTest(unittest.TestCase):
 
     def test_turkish_capitals_keep_length(self):
         self.assertEqual(upper_tr("istanbul ılık ß"), "İSTANBUL ILIK ß")
+
+
+class OfficeDocumentsTest(unittest.TestCase):
+    RESOURCES = {
+        "given": ["Mehmet", "Ayşe", "Kübra"], "surnames": ["Yıldız", "Işık", "Öztürk"],
+        "cities": [["İstanbul"], ["Ankara"]], "districts": [["Kadıköy"], ["Çankaya"]],
+        "places": [["Hacı", "Murat", "Mah", "(Yuvacık", "Köyü)"], ["Gazi"]],
+    }
+
+    def test_spans_and_corpus_lines(self):
+        """Every span covers a whole value (no blanks at its edges), and the corpus-format
+        lines the held-out file is made of give back the same entities, type and text."""
+        import random
+
+        rng = random.Random(3)
+        forms = [office.random_form(rng) for _ in range(20)]
+        for heldout, templates in [(False, office.TRAIN_TEMPLATES + forms), (True, office.HELDOUT_TEMPLATES)]:
+            generator = office.Generator(self.RESOURCES, rng, heldout)
+            for template in templates:
+                for _ in range(5):
+                    text, spans = generator.fill(template)
+                    with self.subTest(template=template[0], text=text):
+                        found = [(kind, text[s:e]) for kind, s, e in spans]
+                        for _, value in found:
+                            self.assertEqual(value, value.strip())
+                            self.assertNotIn("\n", value)
+                            self.assertNotIn("(", value)
+                        back = []
+                        for line in office.to_corpus_lines(text, spans):
+                            tokens, entities = parse_line(line)
+                            back.extend((kind, " ".join(tokens[a:b])) for kind, a, b in entities)
+                        self.assertEqual(back, [(kind, " ".join(value.split())) for kind, value in found])
+
+    def test_held_out_names_are_never_trained_on(self):
+        train = office.name_pools(self.RESOURCES, heldout=False)
+        heldout = office.name_pools(self.RESOURCES, heldout=True)
+        for train_pool, heldout_pool in zip(train, heldout):
+            self.assertTrue(heldout_pool)
+            self.assertFalse(set(train_pool) & set(heldout_pool))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,14 @@
 #!/usr/bin/python3
-"""Trains the compact Turkish NER model from the news NER corpus.
+"""Trains the compact Turkish NER model from the news NER corpus and generated
+office documents.
 
-    /usr/bin/python3 tools/train/train.py --corpus news-train.txt --out models/turkish-ner-compact \
-        --heldout-out /some/dir/news-heldout.txt --minutes 90
+    /usr/bin/python3 tools/train/train.py --corpus news-train.txt --run-dir tools/train/runs/NAME \
+        --heldout-out /some/dir/news-heldout.txt --minutes 90 [--init-from models/turkish-ner-compact]
+
+The run directory gets the best model so far by validation (best/, HuggingFace
+layout, every --eval-minutes) and, every --state-minutes of wall time, state.pt:
+weights, optimizer state, step, time used and random state, from which --resume
+continues the run where it stopped (at the start of a fresh epoch).
 
 Needs Debian's python3-torch and python3-numpy; the word lists used for
 augmentation come from the npm registry (tools/train/setup.sh installs them).
@@ -29,6 +35,7 @@ from corpus import LABELS, encode, format_line, group_spans, read_corpus, render
 from model import BertForTokenClassification, make_config, save_pretrained  # noqa: E402
 from wordpiece_vocab import build_vocab  # noqa: E402
 import augment  # noqa: E402
+import office  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -79,7 +86,8 @@ def evaluate(model, wordpiece, examples, vocab, o_bias=0.0, batch_tokens=8192):
 # ---------------------------------------------------------------- batches
 
 
-def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_positions):
+def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_positions, case_rates=(0.15, 0.08, 0.04),
+                 office_documents=()):
     """One epoch of augmented, packed training batches.
 
     Consecutive sentences (mostly one article) are packed into sequences of a
@@ -91,11 +99,12 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
     sequences = []
     while index < len(sentences):
         target = rng.choice(lengths)
-        upper_document = rng.random() < 0.15
+        upper_document = rng.random() < case_rates[0]
         text_parts, spans, used = [], [], 0
         offset = 0
         while index < len(sentences):
-            tokens, entities = augment.augment_sentence(sentences[index], resources, rng, upper_document)
+            tokens, entities = augment.augment_sentence(sentences[index], resources, rng, upper_document,
+                                                        case_rates[1], case_rates[2])
             text, sentence_spans = render(tokens, entities)
             estimate = len(basic_words(text)) * 1.5
             if text_parts and used + estimate > target - 2:
@@ -111,6 +120,9 @@ def make_batches(sentences, wordpiece, vocab, resources, rng, batch_tokens, max_
             index += 1
         text = "".join(text_parts)
         ids, labels, _ = encode(wordpiece, text, spans, target)
+        sequences.append((ids, labels))
+    for text, spans in office_documents:
+        ids, labels, _ = encode(wordpiece, text, spans, max_positions)
         sequences.append((ids, labels))
     rng.shuffle(sequences)
     sequences.sort(key=lambda s: len(s[0]) // 32)  # similar lengths share a batch
@@ -156,12 +168,66 @@ def corpus_words(sentences):
     return counts
 
 
+def load_init(model, directory):
+    """Weights of a saved model. A deeper model than the saved one gets each saved layer
+    repeated in turn (stacking: layers 0 0 1 1 2 2 from three), which trains much sooner
+    than random layers; tensors of another shape (another hidden size) are left alone."""
+    from model import read_safetensors
+
+    saved = read_safetensors(os.path.join(directory, "model.safetensors"))
+    with open(os.path.join(directory, "config.json"), encoding="utf-8") as f:
+        saved_layers = json.load(f)["num_hidden_layers"]
+    layers = model.cfg["num_hidden_layers"]
+    state = {}
+    for name, tensor in saved.items():
+        if ".layer." not in name:
+            state[name] = tensor
+    for target in range(layers):
+        source = target * saved_layers // layers
+        prefix = f"bert.encoder.layer.{source}."
+        for name, tensor in saved.items():
+            if name.startswith(prefix):
+                state[f"bert.encoder.layer.{target}." + name[len(prefix):]] = tensor
+    own = model.state_dict()
+    state = {k: v for k, v in state.items() if k in own and own[k].shape == v.shape}
+    model.load_state_dict(state, strict=False)
+    return len(state), len(own)
+
+
+def read_vocab(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f]
+
+
+class Clock:
+    """Time spent by the run: wall time, or this process's CPU time divided by its
+    threads (on a shared machine CPU time is what two runs can be compared by)."""
+
+    def __init__(self, kind, threads, used=0.0):
+        self.kind, self.threads = kind, threads
+        self.base = used
+        self.start = self.now()
+
+    def now(self):
+        return time.time() if self.kind == "wall" else time.process_time() / self.threads
+
+    def used(self):
+        return self.base + self.now() - self.start
+
+    def leave_out(self, seconds_of_clock):
+        """Validation does not count against the training budget."""
+        self.base -= seconds_of_clock
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--corpus", required=True, help="news-train.txt of the NER corpus")
-    parser.add_argument("--out", required=True, help="model directory to write (HuggingFace layout)")
+    parser.add_argument("--run-dir", required=True, help="best model (best/) and resumable state (state.pt)")
+    parser.add_argument("--out", help="also write the best model here (HuggingFace layout)")
     parser.add_argument("--heldout-out", help="write the held-out sentences here, in the corpus format")
-    parser.add_argument("--minutes", type=float, default=90, help="training time budget")
+    parser.add_argument("--minutes", type=float, default=90, help="training time budget (of --clock)")
+    parser.add_argument("--clock", choices=("wall", "cpu"), default="wall",
+                        help="cpu: budget in CPU minutes per thread, fair between runs on a busy machine")
     parser.add_argument("--vocab-size", type=int, default=16000)
     parser.add_argument("--hidden", type=int, default=256)
     parser.add_argument("--layers", type=int, default=3)
@@ -169,17 +235,35 @@ def main():
     parser.add_argument("--intermediate", type=int, default=1024)
     parser.add_argument("--lr", type=float, default=6e-4)
     parser.add_argument("--batch-tokens", type=int, default=4096)
-    parser.add_argument("--eval-minutes", type=float, default=10)
+    parser.add_argument("--eval-minutes", type=float, default=10, help="validation every so often (of --clock)")
+    parser.add_argument("--state-minutes", type=float, default=10, help="state.pt every so many wall minutes")
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1234)
-    parser.add_argument("--init", help="start from this model directory's weights and vocabulary")
+    parser.add_argument("--init-from", "--init", dest="init", help="start from this model directory's weights "
+                        "and vocabulary (more layers than it has: its layers repeated)")
+    parser.add_argument("--resume", action="store_true", help="continue the run in --run-dir from its state.pt")
     parser.add_argument("--vocab", help="use this vocab.txt instead of building one")
     parser.add_argument("--warmup-steps", type=int, default=100)
+    parser.add_argument("--office-docs", type=int, default=0, help="generated office documents per epoch")
+    parser.add_argument("--upper-documents", type=float, default=0.15, help="share of packed sequences in capitals")
+    parser.add_argument("--upper-sentences", type=float, default=0.08, help="share of other sentences in capitals")
+    parser.add_argument("--title-sentences", type=float, default=0.04, help="share of sentences in title case")
+    parser.add_argument("--dev-limit", type=int, default=1000, help="validate on the first N validation sentences")
+    parser.add_argument("--office-weight", type=float, default=0.5,
+                        help="weight of the office documents' person F1 in the validation score")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     rng = random.Random(args.seed)
+    os.makedirs(args.run_dir, exist_ok=True)
+    state_path = os.path.join(args.run_dir, "state.pt")
+    state = torch.load(state_path) if args.resume else None
+    if state:
+        # The model's shape is the saved run's, whatever the command line says.
+        for name in ("hidden", "layers", "heads", "intermediate"):
+            setattr(args, name, state["args"][name])
+    best_dir = os.path.join(args.run_dir, "best")
 
     sentences = read_corpus(args.corpus)
     train, dev, heldout = split_corpus(sentences)
@@ -192,55 +276,73 @@ def main():
     resources = augment.load_resources(os.path.join(HERE, "node_modules"), train)
     log("augmentation lists:", {k: len(v) for k, v in resources.items()})
 
-    vocab_file = os.path.join(args.init, "vocab.txt") if args.init else args.vocab
+    if args.resume:
+        vocab_file = os.path.join(args.run_dir, "vocab.txt")
+    else:
+        vocab_file = os.path.join(args.init, "vocab.txt") if args.init else args.vocab
     if vocab_file:
-        with open(vocab_file, encoding="utf-8") as f:
-            vocab_tokens = [line.rstrip("\n") for line in f]
+        vocab_tokens = read_vocab(vocab_file)
     else:
         vocab_tokens = build_vocab(corpus_words(train), args.vocab_size, augment.EXTRA_CHARS)
-        os.makedirs(args.out, exist_ok=True)
-        with open(os.path.join(args.out, "vocab.txt"), "w", encoding="utf-8") as f:
-            f.writelines(token + "\n" for token in vocab_tokens)
+    with open(os.path.join(args.run_dir, "vocab.txt"), "w", encoding="utf-8") as f:
+        f.writelines(token + "\n" for token in vocab_tokens)
     vocab = {t: i for i, t in enumerate(vocab_tokens)}
     wordpiece = WordPiece(vocab)
     log("vocabulary:", len(vocab_tokens))
 
     cfg = make_config(len(vocab_tokens), LABELS, args.hidden, args.layers, args.heads, args.intermediate)
     model = BertForTokenClassification(cfg)
-    if args.init:
-        from model import read_safetensors
-
-        model.load_state_dict(read_safetensors(os.path.join(args.init, "model.safetensors")), strict=False)
+    if args.init and not args.resume:
+        loaded, total = load_init(model, args.init)
+        log(f"initialised {loaded} of {total} tensors from {args.init}")
     log("parameters:", sum(p.numel() for p in model.parameters()))
 
-    dev_mixed = [render(t, e) for t, e in dev]
+    dev_mixed = [render(t, e) for t, e in dev[: args.dev_limit]]
     dev_upper = [(augment.upper_tr(text), spans) for text, spans in dev_mixed]
+    # Office documents for choosing checkpoints: training templates, a fixed seed of their own.
+    dev_office = office.documents(resources, random.Random(777), args.dev_limit * 3 // 10) if args.office_docs else []
 
     decay = [p for n, p in model.named_parameters() if p.dim() > 1 and "embeddings" not in n]
     no_decay = [p for n, p in model.named_parameters() if not (p.dim() > 1 and "embeddings" not in n)]
     optimizer = torch.optim.AdamW(
         [{"params": decay, "weight_decay": 0.01}, {"params": no_decay, "weight_decay": 0.0}], lr=args.lr
     )
+    best, step, epoch, used = -1.0, 0, 0, 0.0
+    if state:
+        model.load_state_dict(state["model"])
+        optimizer.load_state_dict(state["optimizer"])
+        best, step, epoch, used = state["best"], state["step"], state["epoch"], state["used"]
+        rng.setstate(state["rng"])
+        torch.set_rng_state(state["torch_rng"])
+        log(f"resumed at step {step}, epoch {epoch}, {used / 60:.1f} min used, best score {best:.4f}")
+
     budget = args.minutes * 60
-    warmup_steps = args.warmup_steps
-    start = time.time()
-    last_eval = start
-    best = -1.0
-    step = 0
-    epoch = 0
+    clock = Clock(args.clock, args.threads, used)
+    last_eval, last_state = clock.used(), time.time()
     loss_sum, loss_count = 0.0, 0
+    case_rates = (args.upper_documents, args.upper_sentences, args.title_sentences)
+    dev_sets = (dev_mixed, dev_upper, dev_office)
+
+    def save_state():
+        tmp = state_path + ".tmp"
+        torch.save({"model": model.state_dict(), "optimizer": optimizer.state_dict(), "best": best, "step": step,
+                    "epoch": epoch, "used": clock.used(), "rng": rng.getstate(), "torch_rng": torch.get_rng_state(),
+                    "args": vars(args)}, tmp)
+        os.replace(tmp, state_path)
+
     done = False
     while not done:
         epoch += 1
+        documents = office.documents(resources, rng, args.office_docs) if args.office_docs else []
         for ids, mask, labels, positions in make_batches(
-            train, wordpiece, vocab, resources, rng, args.batch_tokens, cfg["max_position_embeddings"]
+            train, wordpiece, vocab, resources, rng, args.batch_tokens, cfg["max_position_embeddings"], case_rates,
+            documents
         ):
-            elapsed = time.time() - start
-            fraction = elapsed / budget
+            fraction = clock.used() / budget
             if fraction >= 1:
                 done = True
                 break
-            scale = min(1.0, (step + 1) / warmup_steps) * max(0.02, 1.0 - fraction)
+            scale = min(1.0, (step + 1) / args.warmup_steps) * max(0.02, 1.0 - fraction)
             for group in optimizer.param_groups:
                 group["lr"] = args.lr * scale
             logits = model(ids, mask, positions)
@@ -254,25 +356,44 @@ def main():
             loss_count += 1
             if step % 50 == 0:
                 log(f"epoch {epoch} step {step} loss {loss_sum / loss_count:.4f} lr {args.lr * scale:.2e} "
-                    f"elapsed {elapsed / 60:.1f} min")
+                    f"used {clock.used() / 60:.1f} min")
                 loss_sum, loss_count = 0.0, 0
-            if time.time() - last_eval > args.eval_minutes * 60:
-                best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_mixed, dev_upper, args.out, best, epoch,
-                                  step)
-                last_eval = time.time()
-    best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_mixed, dev_upper, args.out, best, epoch, step)
-    log(f"finished: {step} steps, {epoch} epochs, {(time.time() - start) / 60:.1f} min, best score {best:.4f}")
+            if clock.used() - last_eval > args.eval_minutes * 60:
+                validation_start = clock.used()
+                best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, [best_dir, args.out], best, epoch,
+                                  step, args.office_weight)
+                clock.leave_out(clock.used() - validation_start)
+                save_state()
+                last_eval, last_state = clock.used(), time.time()
+            elif time.time() - last_state > args.state_minutes * 60:
+                save_state()
+                last_state = time.time()
+                log(f"state saved at step {step}")
+    best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, [best_dir, args.out], best, epoch, step,
+                      args.office_weight)
+    save_state()
+    log(f"finished: {step} steps, {epoch} epochs, {clock.used() / 60:.1f} min, best score {best:.4f}")
 
 
-def checkpoint(model, wordpiece, vocab, vocab_tokens, dev_mixed, dev_upper, out, best, epoch, step):
+def checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, outs, best, epoch, step, office_weight):
+    """Validation score: mixed-case F1 + half the upper-case F1 (+ office_weight times the
+    person F1 on office documents); the best model so far is written to outs."""
+    dev_mixed, dev_upper, dev_office = dev_sets
     mixed = evaluate(model, wordpiece, dev_mixed, vocab)
     upper = evaluate(model, wordpiece, dev_upper, vocab)
     value = mixed["overall"]["f1"] + 0.5 * upper["overall"]["f1"]
     log(f"validation epoch {epoch} step {step} mixed {json.dumps(mixed)}")
     log(f"validation epoch {epoch} step {step} upper {json.dumps(upper)}")
+    if dev_office:
+        documents = evaluate(model, wordpiece, dev_office, vocab)
+        value += office_weight * documents["PER"]["f1"]
+        log(f"validation epoch {epoch} step {step} office {json.dumps(documents)}")
+    log(f"validation epoch {epoch} step {step} score {value:.4f}")
     if value > best:
-        save_pretrained(model, vocab_tokens, out)
-        log(f"saved to {out} (score {value:.4f})")
+        for out in outs:
+            if out:
+                save_pretrained(model, vocab_tokens, out)
+        log(f"saved to {', '.join(o for o in outs if o)} (score {value:.4f})")
         return value
     return best
 
