@@ -79,8 +79,8 @@ void BM_RecognizeScannedPage(benchmark::State& state) {
   }
   orvessa::documents::extract_pdf_text(scan);
   for (auto _ : state) benchmark::DoNotOptimize(orvessa::documents::extract_pdf_text(scan));
-  state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                          benchmark::Counter::kIsRate);
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RecognizeScannedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

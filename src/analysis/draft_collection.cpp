@@ -76,7 +76,8 @@ std::vector<finding> collect_findings(std::string_view text, const ner_pipeline&
     for (detection& result : engine(chunk.text)) {
       finding found{std::move(result.word), std::move(result.entity_group)};
       found.source = detector::engine;
-      if (result.end > result.start) found.start = chunk.offset + result.start, found.end = chunk.offset + result.end;
+      if (result.end > result.start)
+        found.start = chunk.offset + result.start, found.end = chunk.offset + result.end;
       findings.push_back(std::move(found));
     }
   }

@@ -22,7 +22,7 @@ enum class grouping_rule {
 };
 
 struct personal_data_kind {
-  std::string_view category;  // written in the metadata and in the mask code: [KISI_001]
+  std::string_view category;             // written in the metadata and in the mask code: [KISI_001]
   std::vector<std::string_view> labels;  // the draft labels of this kind
   grouping_rule grouping;
   metadata_section section;

@@ -145,7 +145,8 @@ std::vector<detection> find_all_detections(std::string_view text) {
   for (const identifier_label& kind : identifier_labels) {
     std::unordered_set<std::string> seen;
     for (const identifier_finding& id : identifiers)
-      if (id.label == kind.label && seen.insert(id.text).second) found.push_back({id.text, id.label, id.begin, id.end});
+      if (id.label == kind.label && seen.insert(id.text).second)
+        found.push_back({id.text, id.label, id.begin, id.end});
   }
   return found;
 }

@@ -48,8 +48,9 @@ void prepare_process_environment(const program_layout& layout) {
   std::error_code error;
   if (std::filesystem::is_directory(library_dir, error)) {
     add_library_search_directory(library_dir);
-    base::set_environment_value("PATH", extended_search_path(library_dir, layout.resource_dir,
-                                                       base::environment_value("PATH"), base::path_list_separator()));
+    base::set_environment_value(
+        "PATH", extended_search_path(library_dir, layout.resource_dir, base::environment_value("PATH"),
+                                     base::path_list_separator()));
   }
 }
 

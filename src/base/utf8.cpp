@@ -12,7 +12,8 @@ namespace {
   throw std::runtime_error("invalid UTF-8 text at byte " + std::to_string(offset));
 }
 
-// Decodes at `pos` with U8_NEXT, given at most the four bytes a code point can take; negative for malformed input.
+// Decodes at `pos` with U8_NEXT, given at most the four bytes a code point can take; negative for malformed
+// input.
 UChar32 decode_at(std::string_view text, std::size_t& pos) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   // U8_NEXT reads at most four bytes ahead and stops at the length given.

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/paths.hpp"
 #include "documents/ocr.hpp"
 #include "documents/page_layout.hpp"
-#include "base/paths.hpp"
 #include "documents/pdf_text.hpp"
 
 namespace orvessa::documents {
@@ -201,7 +201,8 @@ std::string extract_pdf_text(const std::filesystem::path& path, const page_progr
   fz_set_warning_callback(ctx.get(), ignore_message, nullptr);
 
   const auto damaged = [&](const std::string& detail) {
-    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + base::path_to_utf8(path) + " (" + detail + ")");
+    return std::runtime_error("PDF dosyası bozuk ya da okunamıyor: " + base::path_to_utf8(path) + " (" +
+                              detail + ")");
   };
 
   const std::string file_name = base::path_to_utf8(path);

@@ -268,8 +268,8 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
   const std::string laid_out = layout_text(text);
   output_file output{create_new_file(path)};
   if (!output.file)
-    throw std::runtime_error("PDF dosyası oluşturulamadı: " + base::path_to_utf8(path) + " (" + std::strerror(errno) +
-                             ")");
+    throw std::runtime_error("PDF dosyası oluşturulamadı: " + base::path_to_utf8(path) + " (" +
+                             std::strerror(errno) + ")");
   try {
     surface_ptr surface(cairo_pdf_surface_create_for_stream(
         write_to_file, &output, page_width_mm * points_per_mm, page_height_mm * points_per_mm));
@@ -277,7 +277,8 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());
     if (output.failed)
-      throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) + " (disk dolu olabilir)");
+      throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) +
+                               " (disk dolu olabilir)");
     if (status != CAIRO_STATUS_SUCCESS)
       throw std::runtime_error("PDF dosyası yazılamadı: " + base::path_to_utf8(path) + " (" +
                                cairo_status_to_string(status) + ")");

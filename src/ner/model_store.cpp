@@ -8,7 +8,6 @@
 #include "base/process.hpp"
 #include "ner/safetensors.hpp"
 
-
 namespace orvessa::ner {
 
 namespace fs = std::filesystem;

@@ -184,7 +184,8 @@ mask_result mask_document(const std::string& path, const masking_steps& steps, c
   }
 }
 
-unmask_result unmask_document(const std::string& path, const masking_steps& steps, const job_control& control) {
+unmask_result unmask_document(const std::string& path, const masking_steps& steps,
+                              const job_control& control) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
   unmask_result result;
   // Started on the source PDF, the job still restores the masked one when it is there.

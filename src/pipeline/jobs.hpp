@@ -43,7 +43,15 @@ masking_steps default_masking_steps();
 
 // reading_scanned_page: a page without a text layer is being read by text recognition (done is
 // the page's number, total the page count); it takes seconds, so windows name the page.
-enum class job_stage { loading_model, extracting_text, reading_scanned_page, detecting, grouping, masking, writing };
+enum class job_stage {
+  loading_model,
+  extracting_text,
+  reading_scanned_page,
+  detecting,
+  grouping,
+  masking,
+  writing
+};
 
 // A short English name of the stage, for logs and the console.
 std::string_view stage_name(job_stage stage);
@@ -84,7 +92,8 @@ struct unmask_result {
 // Restores the identities of the masked PDF that belongs to `path` from its metadata file and
 // writes the restored PDF, replacing an earlier one only once the new one is complete. Failures
 // keep their own message.
-unmask_result unmask_document(const std::string& path, const masking_steps& steps, const job_control& control);
+unmask_result unmask_document(const std::string& path, const masking_steps& steps,
+                              const job_control& control);
 
 struct group_counts {
   std::size_t entities = 0;

@@ -66,7 +66,8 @@ std::string kde_service_menu_text(const fs::path& program, const fs::path& icon)
     text += "Name=" + std::string(command.text) + "\n";
     text += icon_line;
     // %f: the file manager runs the command once per selected file, the path as one argument.
-    text += "Exec=" + desktop_exec_argument(base::path_to_utf8(program)) + " " + std::string(command.action) + " %f\n";
+    text += "Exec=" + desktop_exec_argument(base::path_to_utf8(program)) + " " + std::string(command.action) +
+            " %f\n";
   }
   return text;
 }
@@ -105,7 +106,8 @@ std::string nemo_action_text(const fs::path& program, const fs::path& icon, cons
 void create_folder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) throw std::runtime_error("Klasör oluşturulamadı: " + base::path_to_utf8(folder) + ": " + error.message());
+  if (error)
+    throw std::runtime_error("Klasör oluşturulamadı: " + base::path_to_utf8(folder) + ": " + error.message());
 }
 
 // Writes beside the target and renames over it, so that a menu file is never seen half-written and

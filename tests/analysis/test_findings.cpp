@@ -17,7 +17,8 @@ std::string span(const std::string& text, const finding& found) {
 std::vector<detection> stand_in_engine(const std::string& chunk) {
   std::vector<detection> found;
   const std::size_t at = chunk.find("Ayşe Kaya");
-  if (at != std::string::npos) found.push_back({" Ayşe Kaya", "PER", at, at + std::string("Ayşe Kaya").size()});
+  if (at != std::string::npos)
+    found.push_back({" Ayşe Kaya", "PER", at, at + std::string("Ayşe Kaya").size()});
   if (chunk.find("Demir") != std::string::npos) found.push_back({"##Demir", "ORG"});
   return found;
 }
@@ -53,10 +54,11 @@ TEST(Findings, DraftEntriesAreMadeAtTheBoundaryExactlyAsTheDraftCollectionMakesT
       {"##Demir", "MISC", finding::no_offset, finding::no_offset, detector::engine},
       {" 05.03.24 ", "TARIH", 0, 8, detector::pattern},
       {"Ayşe Kaya", "KISI", 0, 9, detector::pattern},  // the same entry as the first: once
-      {"ab", "TELEFON", 0, 2, detector::pattern},        // patterns keep short words
+      {"ab", "TELEFON", 0, 2, detector::pattern},      // patterns keep short words
   };
-  EXPECT_EQ(draft_entries(findings), (std::vector<std::string>{"Ayşe Kaya (KISI)", " ab (LOKASYON)", "Demir (MISC)",
-                                                                "05.03.24 (TARIH)", "ab (TELEFON)"}));
+  EXPECT_EQ(draft_entries(findings),
+            (std::vector<std::string>{"Ayşe Kaya (KISI)", " ab (LOKASYON)", "Demir (MISC)",
+                                      "05.03.24 (TARIH)", "ab (TELEFON)"}));
 }
 
 TEST(LabelTable, EveryLabelBelongsToOneKindAndUnknownLabelsToNone) {

@@ -23,12 +23,12 @@ pipeline::masking_steps text_steps() {
   pipeline::masking_steps steps;
   steps.load_engine = [] {
     return pipeline::loaded_engine{[](const std::string& chunk) {
-                           std::vector<analysis::detection> found;
-                           if (chunk.find("Ahmet Yılmaz") != std::string::npos)
-                             found.push_back({"Ahmet Yılmaz", "PER"});
-                           return found;
-                         },
-                         "keyword stand-in"};
+                                     std::vector<analysis::detection> found;
+                                     if (chunk.find("Ahmet Yılmaz") != std::string::npos)
+                                       found.push_back({"Ahmet Yılmaz", "PER"});
+                                     return found;
+                                   },
+                                   "keyword stand-in"};
   };
   steps.extract_text = [](const std::filesystem::path& pdf, const documents::page_progress_callback&) {
     if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
@@ -155,7 +155,9 @@ TEST(Masking, AModelFailureNamesItsKindAndTheLoadingStep) {
   scratch_folder folder;
   write_file(folder.path / "r.pdf", source_text);
   pipeline::masking_steps steps = text_steps();
-  steps.load_engine = []() -> pipeline::loaded_engine { throw std::invalid_argument("model.safetensors missing"); };
+  steps.load_engine = []() -> pipeline::loaded_engine {
+    throw std::invalid_argument("model.safetensors missing");
+  };
   const console_run run = mask_in_console(folder.file("r.pdf"), steps);
   EXPECT_NE(run.err.find("std::invalid_argument: model.safetensors missing"), std::string::npos) << run.err;
   EXPECT_NE(read_file(folder.path / "orvessa_error.log").find("loading the named-entity model"),

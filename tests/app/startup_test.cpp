@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "app/platform.hpp"
+#include "app_test_support.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "app_test_support.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -62,8 +62,9 @@ TEST(ProcessEnvironment, SetsTheRuntimeSwitchesAndExtendsPathOnlyForAPackagedRun
 
   std::filesystem::create_directories(folder.path / "resources" / "lib");
   prepare_process_environment(layout);
-  EXPECT_EQ(base::environment_value("PATH"), extended_search_path(folder.path / "resources" / "lib",
-                                                            folder.path / "resources", saved_path, ':'));
+  EXPECT_EQ(
+      base::environment_value("PATH"),
+      extended_search_path(folder.path / "resources" / "lib", folder.path / "resources", saved_path, ':'));
   if (saved_path) ::setenv("PATH", saved_path->c_str(), 1);
 
   ::unsetenv("HF_HUB_OFFLINE");

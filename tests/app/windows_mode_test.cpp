@@ -43,7 +43,7 @@ pipeline::masking_steps observed_steps(std::vector<std::string>& windows_during_
   pipeline::masking_steps steps;
   steps.load_engine = [] {
     return pipeline::loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; },
-                         "no findings"};
+                                   "no findings"};
   };
   steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&,
                                                     const documents::page_progress_callback&) -> std::string {

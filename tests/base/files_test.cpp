@@ -91,8 +91,8 @@ TEST(FileReplace, PairReplacementFailingAtTheSecondFilePutsTheOldFirstFileBack) 
   write_file(folder / "new.json", "{}");
   std::filesystem::create_directories(folder / "target.json" / "occupied");  // cannot be replaced
 
-  EXPECT_ANY_THROW(replace_file_pair(folder / "new.pdf", folder / "old.pdf", folder / "new.json",
-                                     folder / "target.json"));
+  EXPECT_ANY_THROW(
+      replace_file_pair(folder / "new.pdf", folder / "old.pdf", folder / "new.json", folder / "target.json"));
   EXPECT_EQ(read_file(folder / "old.pdf"), "old masked");
   EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"new.json", "old.pdf", "target.json"}));
 

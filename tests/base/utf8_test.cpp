@@ -15,14 +15,14 @@ TEST(Utf8, ValidityFollowsTheStrictRules) {
   } cases[] = {
       {"", true},
       {"Şükrü Öğüt İĞDIR", true},
-      {"\xF0\x9F\x93\x84", true},       // U+1F4C4
-      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
-      {"\xC0\xAF", false},              // overlong '/'
-      {"\xE0\x80\xAF", false},          // overlong, three bytes
-      {"\xED\xA0\x80", false},          // a surrogate
-      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-      {"ab\xC3", false},                // cut short at the end
-      {"\x80", false},                  // a lone continuation byte
+      {"\xF0\x9F\x93\x84", true},   // U+1F4C4
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"ab\xC3", false},            // cut short at the end
+      {"\x80", false},              // a lone continuation byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
@@ -48,7 +48,9 @@ TEST(Utf8, ErrorsNameTheByteOffsetAndDecodingRoundTrips) {
 }
 
 TEST(Utf8, LenientReadingTurnsEachMalformedPartIntoOneReplacement) {
-  const std::string text = "a\xE0\xA0" "b\xFF\xC3\xA7";
+  const std::string text =
+      "a\xE0\xA0"
+      "b\xFF\xC3\xA7";
   std::u32string read;
   for (std::size_t pos = 0; pos < text.size();) read += next_code_point_or_replacement(text, pos);
   EXPECT_EQ(read, std::u32string(U"a\uFFFDb\uFFFDç"));

@@ -53,8 +53,12 @@ masking_steps text_steps(std::vector<std::string>* chunks_read = nullptr) {
                          },
                          "stand-in"};
   };
-  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback&) { return read_file(pdf); };
-  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) { write_file(pdf, std::string(text)); };
+  steps.extract_text = [](const fs::path& pdf, const documents::page_progress_callback&) {
+    return read_file(pdf);
+  };
+  steps.write_pdf_file = [](const fs::path& pdf, std::string_view text) {
+    write_file(pdf, std::string(text));
+  };
   return steps;
 }
 
@@ -75,7 +79,8 @@ TEST(MaskJob, WritesBothFilesAndCountsTheGroupsPerCategory) {
   const std::string masked = read_file(folder / "belge_masked.pdf");
   EXPECT_EQ(masked.find("Ayşe"), std::string::npos);
   EXPECT_NE(masked.find("[KISI_002]"), std::string::npos);
-  EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}));
+  EXPECT_EQ(sorted_names(folder),
+            (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}));
 
   // Every stage once in order, and the engine's chunks counted one by one.
   const std::vector<std::tuple<job_stage, std::size_t, std::size_t>> expected = {

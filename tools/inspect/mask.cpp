@@ -23,8 +23,12 @@ int transform_input(const arguments& args, text_transform transform) {
 
 }  // namespace
 
-int run_mask(const arguments& args) { return transform_input(args, metadata::apply_masking_from_json); }
+int run_mask(const arguments& args) {
+  return transform_input(args, metadata::apply_masking_from_json);
+}
 
-int run_restore(const arguments& args) { return transform_input(args, metadata::restore_masks_from_json); }
+int run_restore(const arguments& args) {
+  return transform_input(args, metadata::restore_masks_from_json);
+}
 
 }  // namespace orvessa::inspect

@@ -14,8 +14,8 @@ int run_ner(const arguments& args) {
   const ner::ner_engine engine =
       ner::load_ner_engine(model ? std::optional<std::filesystem::path>(*model) : std::nullopt);
   std::cerr << "model: " << ner::describe_model(engine) << "\n";
-  const std::string text =
-      read_input(parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
+  const std::string text = read_input(
+      parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const auto& result : ner::run_ner(engine, text))
     results.push_back({{"word", result.word}, {"entity_group", result.entity_group}});

@@ -9,9 +9,9 @@
 #include "app/command_line.hpp"
 #include "app/feedback/feedback.hpp"
 #include "app/platform.hpp"
+#include "app/startup.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "app/startup.hpp"
 
 int main(int argc, char** argv) {
   using namespace orvessa::app;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/platform.hpp"
+#include "app/startup.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "app/startup.hpp"
 
 using namespace orvessa::app;
 using namespace orvessa::base;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   const std::string action = argc == 2 ? argv[1] : "";
   try {
     if (action == "install") {
-      write_registry_values(context_menu_registry_values(orvessa::base::path_to_utf8(orvessa::base::executable_path())));
+      write_registry_values(
+          context_menu_registry_values(orvessa::base::path_to_utf8(orvessa::base::executable_path())));
       std::puts("installed");
     } else if (action == "uninstall") {
       std::puts(delete_registry_tree(context_menu_base_key) ? "removed" : "absent");
