@@ -40,7 +40,8 @@ std::string diagnostic_text(const base::failure_description& failure, const std:
 std::string write_error_log(const std::string& path, const std::string& text) {
   try {
     const fs::path log_path = fs::absolute(base::path_from_utf8(path)).parent_path() / error_log_name;
-    base::write_file(log_path, text);
+    // Replaced, never written through: a link at the log's name cannot redirect the write.
+    base::write_file_atomically(log_path, text);
     return base::path_to_utf8(log_path);
   } catch (...) {
     return "(log dosyası yazılamadı)";

@@ -25,7 +25,8 @@ std::string privacy_summary(const std::string& file_name, std::size_t entities, 
 }
 
 void run_report(feedback& context, const std::string& path) {
-  const std::string json_path = metadata::get_base_name_and_paths(path).json_path;
+  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  const std::string& json_path = paths.json_path;
   if (!base::path_exists(json_path)) {
     show_warning(context, report_title,
                  "Metadata JSON bulunamadı!\n(" + metadata::file_name_part(json_path) +
@@ -35,7 +36,7 @@ void run_report(feedback& context, const std::string& path) {
   progress_window progress = show_progress_window(context, "Rapor Hazırlanıyor",
                                                   "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
   try {
-    const pipeline::group_counts counts = pipeline::count_groups(json_path);
+    const pipeline::group_counts counts = pipeline::count_groups(json_path, paths.masked_pdf);
     const std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
                                                 counts.indirect_identifiers);
     progress.close();

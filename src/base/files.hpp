@@ -8,14 +8,24 @@
 
 namespace orvessa::base {
 
-// A path for a new temporary file in the folder of target, whose name starts with target's
-// file name and is unlikely to exist (a random suffix). Nothing is created.
+// A path for a new temporary file in the folder of target: a short hidden name that holds this
+// process's id and a random part (".orvessa-PID-RANDOM.tmp"), so it fits beside any target
+// name the file system accepts and is unlikely to exist. Nothing is created.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
-// Moves temporary over target in one step (the old target, if any, is replaced and its access
-// rights carried over). On failure the temporary file is removed, target is left as it was, and
-// std::runtime_error is raised.
+// Removes the temporary files in folder that processes no longer running left behind (a killed
+// or crashed run); the files of running processes stay. Never fails.
+void remove_stale_temporary_files(const std::filesystem::path& folder) noexcept;
+
+// Moves temporary over target in one step (the old target, if any, is replaced; the new file
+// keeps its own access rights, so a private temporary file never turns into a readable target).
+// On failure the temporary file is removed, target is left as it was, and std::runtime_error is
+// raised.
 void replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// Gives path the read and write permission bits of source (never execute bits), so an output
+// is as private as the document it was made from. Only the read-only flag exists on Windows.
+void copy_permission_bits(const std::filesystem::path& source, const std::filesystem::path& path);
 
 // Removes a temporary file that will not be used; never fails.
 void discard_file(const std::filesystem::path& temporary) noexcept;
@@ -30,7 +40,8 @@ struct temporary_file {
   temporary_file& operator=(const temporary_file&) = delete;
 };
 
-// Writes bytes to a new file at path (created or truncated); raises std::runtime_error.
+// Writes bytes to the file at path; a new file is readable and writable by its owner only, and
+// a symbolic link at path is refused rather than followed. Raises std::runtime_error.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes bytes to a temporary file beside target, then replaces target with it.

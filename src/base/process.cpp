@@ -6,6 +6,11 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace orvessa::base {
@@ -66,6 +71,19 @@ char path_list_separator() {
   return ';';
 }
 
+unsigned long current_process_id() {
+  return GetCurrentProcessId();
+}
+
+bool process_is_running(unsigned long id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exit_code = 0;
+  const bool running = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 #else
 
 std::filesystem::path executable_path() {
@@ -87,6 +105,16 @@ void set_environment_value(const std::string& name, const std::string& value) {
 
 char path_list_separator() {
   return ':';
+}
+
+unsigned long current_process_id() {
+  return static_cast<unsigned long>(::getpid());
+}
+
+bool process_is_running(unsigned long id) {
+  const auto pid = static_cast<pid_t>(id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != id) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 #endif

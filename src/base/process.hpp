@@ -14,6 +14,12 @@ std::filesystem::path executable_path();
 std::optional<std::string> environment_value(const std::string& name);
 void set_environment_value(const std::string& name, const std::string& value);
 
+// The id of the running process.
+unsigned long current_process_id();
+
+// Whether a process with this id is running (a process of another user counts as running).
+bool process_is_running(unsigned long id);
+
 // The separator of PATH-like lists: ';' on Windows, ':' elsewhere.
 char path_list_separator();
 

@@ -38,4 +38,8 @@ void write_text_pdf(const std::filesystem::path& path, std::string_view text);
 // failed write is removed.
 void write_text_pdf_file(const std::filesystem::path& path, std::string_view text);
 
+// The SHA-256 of the file's bytes as 64 lower-case hex digits: what ties a masked PDF to its
+// metadata file. Raises std::runtime_error when the file cannot be read.
+std::string file_sha256(const std::filesystem::path& path);
+
 }  // namespace orvessa::documents

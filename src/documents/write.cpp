@@ -20,6 +20,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -118,7 +119,12 @@ std::FILE* create_new_file(const std::filesystem::path& path) {
 #ifdef _WIN32
   return _wfopen(path.c_str(), L"wbx");
 #else
-  return std::fopen(path.c_str(), "wbx");
+  // Readable by its owner only until the caller gives it the rights it should have.
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file < 0) return nullptr;
+  std::FILE* stream = ::fdopen(file, "wb");
+  if (!stream) ::close(file);
+  return stream;
 #endif
 }
 
@@ -295,7 +301,16 @@ void write_text_pdf_file(const std::filesystem::path& path, std::string_view tex
 
 void write_text_pdf(const std::filesystem::path& path, std::string_view text) {
   const std::filesystem::path temporary = base::temporary_path_beside(path);
-  write_text_pdf_file(temporary, text);
+  try {
+    write_text_pdf_file(temporary, text);
+  } catch (const std::runtime_error& error) {
+    // The user knows the file by its own name, not by the temporary one.
+    std::string message = error.what();
+    const std::string shown = base::path_to_utf8(temporary);
+    if (const std::size_t at = message.find(shown); at != std::string::npos)
+      message.replace(at, shown.size(), base::path_to_utf8(path));
+    throw std::runtime_error(message);
+  }
   base::replace_file(temporary, path);
 }
 

@@ -121,6 +121,7 @@ std::string metadata_document_to_text(const metadata_document& document) {
     for (const auto& item : section_items(document, section)) items.push_back(item_to_json(item));
     out[std::string(analysis::section_name(section))] = std::move(items);
   }
+  if (document.masked_pdf_sha256) out["masked_pdf_sha256"] = *document.masked_pdf_sha256;
   std::string text;
   try {
     text = out.dump(2);
@@ -166,6 +167,8 @@ metadata_document parse_metadata_document(std::string_view text) {
   document.anonymization_version = text_or_empty(top, "anonymization_version");
   for (const analysis::metadata_section section : sections)
     section_items(document, section) = section_from_json(top, analysis::section_name(section));
+  if (const auto found = top.find("masked_pdf_sha256"); found != top.end() && found->is_string())
+    document.masked_pdf_sha256 = found->get<std::string>();
   return document;
 }
 

@@ -33,6 +33,10 @@ struct metadata_document {
   std::vector<metadata_item> entities;
   std::vector<metadata_item> date_entities;
   std::vector<metadata_item> indirect_identifiers;
+  // The SHA-256 (hex) of the masked PDF written with this file ("masked_pdf_sha256"): restoring
+  // checks it so that a masked PDF is never restored with another run's metadata. Older files
+  // lack it.
+  std::optional<std::string> masked_pdf_sha256;
 
   bool operator==(const metadata_document&) const = default;
 };

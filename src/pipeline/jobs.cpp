@@ -143,11 +143,9 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   begin_stage(control, job_stage::grouping);
   const analysis::grouped_entities groups =
       run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
-  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
+  metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
     return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
   });
-  const std::string metadata_text =
-      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
 
   begin_stage(control, job_stage::masking);
   const std::string masked_text =
@@ -158,10 +156,20 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   begin_stage(control, job_stage::writing);
   const fs::path json_path = base::path_from_utf8(paths.json_path);
   const fs::path masked_pdf = base::path_from_utf8(paths.masked_pdf);
+  base::remove_stale_temporary_files(masked_pdf.parent_path());
   base::temporary_file new_json(json_path);
   base::temporary_file new_pdf(masked_pdf);
+  run_step("writing the masked PDF", [&] {
+    steps.write_pdf_file(new_pdf.path, masked_text);
+    base::copy_permission_bits(base::path_from_utf8(path), new_pdf.path);
+  });
+  // The metadata names the masked PDF it belongs to, so that the pair can never be mismatched.
+  document.masked_pdf_sha256 =
+      run_step("fingerprinting the masked PDF", [&] { return documents::file_sha256(new_pdf.path); });
+  const std::string metadata_text =
+      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
+  // Created readable by its owner only, and it stays so: it holds the real identities.
   run_step("writing the metadata file", [&] { base::write_file(new_json.path, metadata_text); });
-  run_step("writing the masked PDF", [&] { steps.write_pdf_file(new_pdf.path, masked_text); });
   stop_if_cancelled(control);  // the last moment at which nothing has changed yet
   run_step("replacing the masked PDF and the metadata file",
            [&] { base::replace_file_pair(new_pdf.path, masked_pdf, new_json.path, json_path); });
@@ -194,6 +202,7 @@ unmask_result unmask_document(const std::string& path, const masking_steps& step
 
   begin_stage(control, job_stage::extracting_text);
   const metadata::metadata_document document = metadata::read_metadata_file(paths.json_path);
+  require_matching_pair(result.source_pdf, document);
   const std::string masked_text =
       steps.extract_text(base::path_from_utf8(result.source_pdf), page_progress(control));
 
@@ -202,16 +211,28 @@ unmask_result unmask_document(const std::string& path, const masking_steps& step
 
   begin_stage(control, job_stage::writing);
   const fs::path restored_pdf = base::path_from_utf8(paths.unmasked_pdf);
+  base::remove_stale_temporary_files(restored_pdf.parent_path());
   base::temporary_file new_pdf(restored_pdf);
   steps.write_pdf_file(new_pdf.path, restored_text);
+  base::copy_permission_bits(base::path_from_utf8(result.source_pdf), new_pdf.path);
   stop_if_cancelled(control);
   base::replace_file(new_pdf.path, restored_pdf);
   return result;
 }
 
-group_counts count_groups(const std::string& json_path) {
+group_counts count_groups(const std::string& json_path, const std::string& masked_pdf) {
   const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  if (!masked_pdf.empty() && base::path_exists(masked_pdf)) require_matching_pair(masked_pdf, document);
   return {document.entities.size(), document.date_entities.size(), document.indirect_identifiers.size()};
+}
+
+void require_matching_pair(const std::string& masked_pdf, const metadata::metadata_document& document) {
+  if (!document.masked_pdf_sha256) return;  // written before files named their partner
+  if (documents::file_sha256(base::path_from_utf8(masked_pdf)) == *document.masked_pdf_sha256) return;
+  throw std::runtime_error("Maskelenmiş PDF ile metadata dosyası birbirine ait değil: '" +
+                           metadata::file_name_part(masked_pdf) +
+                           "' başka bir maskeleme işleminden kalmış ya da sonradan değiştirilmiş. Yanlış "
+                           "kimlikler geri yüklenmesin diye işlem durduruldu; belgeyi yeniden maskeleyin.");
 }
 
 void require_readable_text(std::string_view text) {

@@ -17,6 +17,7 @@
 
 #include "analysis/draft_collection.hpp"
 #include "documents/pdf_text.hpp"
+#include "metadata/metadata_document.hpp"
 
 namespace orvessa::pipeline {
 
@@ -103,8 +104,14 @@ struct group_counts {
 };
 
 // The number of groups in each section of the metadata file at `json_path` (a missing section
-// counts 0).
-group_counts count_groups(const std::string& json_path);
+// counts 0). When `masked_pdf` names an existing file, it must be the metadata's own partner
+// (see require_matching_pair).
+group_counts count_groups(const std::string& json_path, const std::string& masked_pdf = {});
+
+// Raises std::runtime_error, in Turkish, when the metadata names another masked PDF than the
+// file at `masked_pdf` (a run interrupted between replacing the two files, or a file changed
+// since). A metadata file that names none is accepted.
+void require_matching_pair(const std::string& masked_pdf, const metadata::metadata_document& document);
 
 // Refuses a text in which nothing can be read (no letter, no digit): masking it would report
 // success on an empty result while the document itself, a scan text recognition could not read,

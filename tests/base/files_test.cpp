@@ -24,15 +24,19 @@ std::vector<std::string> sorted_names(const scratch_folder& folder) {
   return names;
 }
 
-TEST(FileReplace, TemporaryPathIsANewNameInTheTargetsFolder) {
+TEST(FileReplace, TemporaryPathIsAShortNewNameInTheTargetsFolder) {
   scratch_folder folder;
-  const std::filesystem::path target = folder / "belge_masked.pdf";
+  // The longest name a Linux file system accepts: a temporary name built from it would not fit.
+  const std::filesystem::path target = folder / (std::string(251, 'a') + ".pdf");
   const std::filesystem::path first = temporary_path_beside(target);
   const std::filesystem::path second = temporary_path_beside(target);
   EXPECT_EQ(first.parent_path(), target.parent_path());
-  EXPECT_THAT(first.filename().string(), ::testing::StartsWith("belge_masked.pdf."));
+  EXPECT_THAT(first.filename().string(), ::testing::StartsWith(".orvessa-"));
+  EXPECT_LT(first.filename().string().size(), 40u);
   EXPECT_NE(first, second);
   EXPECT_FALSE(std::filesystem::exists(first));
+  write_file_atomically(target, "yeni");
+  EXPECT_EQ(read_file(target), "yeni");
 }
 
 TEST(FileReplace, ReplacesTheTargetWithTheTemporaryFile) {
@@ -47,19 +51,49 @@ TEST(FileReplace, ReplacesTheTargetWithTheTemporaryFile) {
 }
 
 #ifndef _WIN32
-TEST(FileReplace, ReplacedFileKeepsTheAccessRightsOfTheOldOne) {
+TEST(FileReplace, NewFilesArePrivateAndReplacingNeverWidensThem) {
   using std::filesystem::perms;
+  const perms private_bits = perms::owner_read | perms::owner_write;
   scratch_folder folder;
-  const std::filesystem::path target = folder / "belge_unmasked.pdf";
+  const std::filesystem::path target = folder / "belge_metadata.json";
   write_file(target, "eski");
-  std::filesystem::permissions(target, perms::owner_read | perms::owner_write);
+  std::filesystem::permissions(target, private_bits | perms::group_read | perms::others_read);
   const std::filesystem::path temporary = temporary_path_beside(target);
   write_file(temporary, "yeni");
-  std::filesystem::permissions(
-      temporary, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  EXPECT_EQ(std::filesystem::status(temporary).permissions(), private_bits);
   replace_file(temporary, target);
   EXPECT_EQ(read_file(target), "yeni");
-  EXPECT_EQ(std::filesystem::status(target).permissions(), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), private_bits);
+
+  // An output takes its source's read and write bits, never its execute bits.
+  write_file(folder / "kaynak.pdf", "x");
+  std::filesystem::permissions(folder / "kaynak.pdf", perms::owner_all | perms::group_read);
+  copy_permission_bits(folder / "kaynak.pdf", target);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), private_bits | perms::group_read);
+}
+
+TEST(FileReplace, WritingNeverFollowsALinkAndReplacingReplacesTheLinkItself) {
+  scratch_folder folder;
+  write_file(folder / "baska.txt", "dokunulmamalı");
+  std::filesystem::create_symlink(folder / "baska.txt", folder / "orvessa_error.log");
+  EXPECT_THROW(write_file(folder / "orvessa_error.log", "log"), std::runtime_error);
+  write_file_atomically(folder / "orvessa_error.log", "log");
+  EXPECT_EQ(read_file(folder / "baska.txt"), "dokunulmamalı");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "orvessa_error.log"));
+  EXPECT_EQ(read_file(folder / "orvessa_error.log"), "log");
+}
+
+TEST(FileReplace, StaleTemporaryFilesAreRemovedOnlyWhenTheirProcessHasEnded) {
+  scratch_folder folder;
+  const std::string own = temporary_path_beside(folder / "x").filename().string();
+  for (const std::string name : {".orvessa-4999999-abcdefghij.tmp", own.c_str(), ".orvessa-1-abcdefghij.tmp",
+                                 ".orvessa-notes.tmp", "belge.pdf.4999999.tmp"})
+    write_file(folder / name, "x");
+  remove_stale_temporary_files(folder.path);
+  std::vector<std::string> expected{".orvessa-1-abcdefghij.tmp", ".orvessa-notes.tmp",
+                                    "belge.pdf.4999999.tmp", own};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted_names(folder), expected);
 }
 #endif
 

@@ -199,7 +199,7 @@ TEST(Restoring, TheLongestCodeAtAPlaceWinsWhateverTheOrderOfItems) {
       {"[KISI_001] [KISI_0011] [KISI_002]", "Ali Veli A2]"},
       {"[KISI_00[KISI_001]]", "AAli]"},
   };
-  for (const auto order : {std::vector<int>{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
+  for (const auto& order : {std::vector<int>{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
     metadata_document doc;
     for (const int i : order) doc.entities.push_back(items[i]);
     for (const auto& [text, restored] : cases)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <tuple>
 
@@ -169,6 +170,79 @@ TEST(ReportCounts, CountsTheGroupsOfEachSectionAndAMissingSectionAsZero) {
   EXPECT_EQ(counts.indirect_identifiers, 1u);
   EXPECT_EQ(counts.total(), 3u);
   EXPECT_THROW(count_groups(folder.file("missing_metadata.json")), std::runtime_error);
+}
+
+// A kill between the two renames of the pair leaves the new masked PDF beside the old metadata:
+// restoring or reporting that pair must refuse instead of putting another run's names back.
+TEST(PairCheck, AMaskedPdfIsRestoredOnlyWithTheMetadataWrittenWithIt) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", "Ahmet Yılmaz geldi.\n");
+  mask_document(folder.file("belge.pdf"), text_steps(), {});
+  const std::string first_metadata = read_file(folder / "belge_metadata.json");
+  EXPECT_NE(first_metadata.find("\"masked_pdf_sha256\""), std::string::npos);
+
+  write_file(folder / "belge.pdf", "Ayşe Kaya gitti.\n");
+  mask_document(folder.file("belge.pdf"), text_steps(), {});
+  const std::string second_metadata = read_file(folder / "belge_metadata.json");
+
+  // The state a kill between the renames leaves: new masked PDF, old metadata.
+  write_file(folder / "belge_metadata.json", first_metadata);
+  for (const auto& job :
+       {std::function<void()>([&] { unmask_document(folder.file("belge.pdf"), text_steps(), {}); }),
+        std::function<void()>(
+            [&] { count_groups(folder.file("belge_metadata.json"), folder.file("belge_masked.pdf")); })}) {
+    try {
+      job();
+      ADD_FAILURE() << "a mismatched pair was accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("birbirine ait değil"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder / "belge_unmasked.pdf"));
+
+  // The pair as written restores; a metadata file from before the fingerprint is still read.
+  write_file(folder / "belge_metadata.json", second_metadata);
+  unmask_document(folder.file("belge.pdf"), text_steps(), {});
+  EXPECT_EQ(read_file(folder / "belge_unmasked.pdf"), "Ayşe Kaya gitti.\n");
+  std::string old_style = second_metadata;
+  const std::size_t member = old_style.find(",\n  \"masked_pdf_sha256\"");
+  ASSERT_NE(member, std::string::npos);
+  old_style.erase(member, old_style.find('\n', member + 2) - member);
+  write_file(folder / "belge_metadata.json", old_style);
+  EXPECT_NO_THROW(unmask_document(folder.file("belge.pdf"), text_steps(), {}));
+}
+
+#ifndef _WIN32
+TEST(OutputRights, MetadataIsPrivateAndPdfsKeepTheInputsRights) {
+  using fs::perms;
+  const perms private_bits = perms::owner_read | perms::owner_write;
+  const perms shared_bits = private_bits | perms::group_read | perms::others_read;
+  for (const perms input_bits : {private_bits, shared_bits}) {
+    scratch_folder folder;
+    write_file(folder / "belge.pdf", three_chunk_text());
+    fs::permissions(folder / "belge.pdf", input_bits);
+    // Earlier outputs that were readable by everyone do not widen the new ones.
+    write_file(folder / "belge_metadata.json", "{}");
+    fs::permissions(folder / "belge_metadata.json", shared_bits);
+    mask_document(folder.file("belge.pdf"), text_steps(), {});
+    fs::permissions(folder / "belge_masked.pdf", input_bits);
+    unmask_document(folder.file("belge.pdf"), text_steps(), {});
+
+    EXPECT_EQ(fs::status(folder / "belge_metadata.json").permissions(), private_bits);
+    EXPECT_EQ(fs::status(folder / "belge_masked.pdf").permissions(), input_bits);
+    EXPECT_EQ(fs::status(folder / "belge_unmasked.pdf").permissions(), input_bits);
+  }
+}
+#endif
+
+TEST(StaleFiles, TemporaryFilesOfAnEndedRunAreRemovedByTheNextOne) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", three_chunk_text());
+  // Left by a killed run: no process has an id this large.
+  write_file(folder / ".orvessa-4999999-abcdefghij.tmp", "Ahmet Yılmaz");
+  mask_document(folder.file("belge.pdf"), text_steps(), {});
+  EXPECT_EQ(sorted_names(folder),
+            (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}));
 }
 
 }  // namespace
