@@ -18,7 +18,7 @@ packages=(
   # text recognition of scanned pages, with its Turkish data
   libtesseract-dev tesseract-ocr-tur
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3 poppler-utils xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev python3 poppler-utils xvfb xauth strace
   # fonts for the PDF writer
   fonts-liberation2 fonts-dejavu-core fontconfig
 )

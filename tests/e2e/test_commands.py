@@ -82,6 +82,10 @@ class Folder(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.folder, name)
 
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as stream:
+            return stream.read()
+
     def copy_example(self, name, as_name=None):
         target = self.path(as_name or name)
         shutil.copyfile(os.path.join(EXAMPLES, name), target)
@@ -319,6 +323,48 @@ class Failures(Folder):
         result = run("unmask", source)
         self.assertEqual(result.returncode, 1)
         self.assertIn("Geri yükleme sırasında hata oluştu:\n", result.stderr)
+
+
+class Interrupted(Folder):
+    """A run killed while it puts the new pair in place (strace kills it at the Nth rename)."""
+
+    def test_kill_at_each_rename_leaves_a_pair_that_restores_correctly_or_refuses(self):
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed to kill a run at a chosen step")
+        source = self.copy_example("kimlik.pdf", "belge.pdf")
+        self.assertEqual(run("mask", source).returncode, 0)
+        old_pair = {name: self.read_bytes(name) for name in ("belge_masked.pdf", "belge_metadata.json")}
+        old_values = known_values("kimlik.values.txt")
+        new_values = known_values("sozlesme.values.txt")
+        self.copy_example("sozlesme.pdf", "belge.pdf")
+        renames = "rename,renameat,renameat2"
+        for step in (1, 2, 3):
+            with self.subTest(rename=step):
+                for name, content in old_pair.items():
+                    with open(self.path(name), "wb") as stream:
+                        stream.write(content)
+                killed = subprocess.run(
+                    ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + renames,
+                     "-e", "inject=%s:signal=KILL:when=%d" % (renames, step), ORVESSA, "mask", source],
+                    capture_output=True, text=True, env=console_environment(), timeout=600)
+                self.assertNotEqual(killed.returncode, 0, "the run was not killed")
+                if os.path.exists(self.path("belge_unmasked.pdf")):
+                    os.remove(self.path("belge_unmasked.pdf"))
+                restored_run = run("unmask", source)
+                if restored_run.returncode != 0:
+                    self.assertIn("birbirine ait değil", restored_run.stderr)
+                    self.assertFalse(os.path.exists(self.path("belge_unmasked.pdf")))
+                    continue
+                # Restored: the identities must be those of the masked PDF that is in place.
+                masked_is_old = (os.path.exists(self.path("belge_masked.pdf")) and
+                                 self.read_bytes("belge_masked.pdf") == old_pair["belge_masked.pdf"])
+                restored = flat(pdf_text(self.path("belge_unmasked.pdf")))
+                expected, other = (old_values, new_values) if masked_is_old else (new_values, old_values)
+                self.assertTrue(any(flat(value) in restored for value in expected), restored[:300])
+                self.assertEqual([v for v in other if flat(v) in restored and v not in expected], [])
+
+        # The next complete run removes what the killed ones left behind.
+        self.assertEqual(run("mask", source).returncode, 0)
+        self.assertEqual([name for name in os.listdir(self.folder) if name.endswith(".tmp")], [])
 
 
 def main():
