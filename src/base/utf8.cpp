@@ -52,6 +52,14 @@ std::size_t previous_code_point_start(std::string_view text, std::size_t end) {
   return pos;
 }
 
+std::string valid_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t pos = 0; pos < text.size();) append_utf8(out, next_code_point_or_replacement(text, pos));
+  return out;
+}
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -32,6 +32,10 @@ std::size_t previous_code_point_start(std::string_view text, std::size_t end);
 
 bool is_valid_utf8(std::string_view text);
 
+// The text with every malformed sequence replaced by U+FFFD (see next_code_point_or_replacement):
+// for showing or deriving names from bytes that need not be UTF-8, such as Linux file names.
+std::string valid_utf8(std::string_view text);
+
 // Raises std::runtime_error naming the byte offset when the text is not valid UTF-8.
 void check_utf8(std::string_view text);
 

@@ -26,7 +26,9 @@ std::string format_number(int number) {
 }  // namespace
 
 std::string make_document_id(std::string_view original_pdf) {
-  const std::string name = analysis::replace_literal(file_name_part(original_pdf), ".pdf", "");
+  // A Linux file name need not be UTF-8: its malformed bytes count as one character each.
+  const std::string name =
+      analysis::replace_literal(base::valid_utf8(file_name_part(original_pdf)), ".pdf", "");
   std::string id;
   for (const char c : name) {
     if (is_ascii_alphanumeric(c))

@@ -193,6 +193,21 @@ class MaskUnmaskReport(Folder):
             check_metadata(self, json.load(stream))
         self.assertFalse(os.path.exists(self.path(example + "_masked_masked.pdf")))
 
+    def test_any_name_the_file_system_accepts(self):
+        # A name in the old Turkish code page (not UTF-8), and the longest name whose companion
+        # "_metadata.json" still fits the 255-byte limit (241 bytes before ".pdf").
+        for name in (b"g\xfcl \xdeirket.pdf", ("ş" * 120).encode() + b"a.pdf"):
+            with self.subTest(name=name):
+                source = os.path.join(os.fsencode(self.folder), name)
+                shutil.copyfile(os.path.join(EXAMPLES, "kimlik.pdf"), source)
+                for command in ("mask", "unmask"):
+                    result = subprocess.run([ORVESSA, command, source], capture_output=True,
+                                            env=console_environment(), timeout=600)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+                stem = name[:-len(b".pdf")]
+                restored = os.path.join(os.fsencode(self.folder), stem + b"_unmasked.pdf")
+                self.assertIn("28461935716", pdf_text(restored))
+
     def test_unmask_without_a_masked_pdf_reads_the_given_file(self):
         source = self.copy_example("sozlesme.pdf", "rapor.pdf")
         with open(self.path("rapor_metadata.json"), "w", encoding="utf-8") as stream:

@@ -20,6 +20,7 @@ TEST(DocumentId, FromTheFileNamePart) {
       {"/home/ali/İş-raporu 😀.pdf", "___RAPORU__"},  // one underscore per character, whatever its bytes
       {"rapor.PDF", "RAPOR_PDF"},                    // only the lowercase ending is removed
       {"klasör.pdf/", ""},
+      {"/home/ali/g\xFCl \xDE.pdf", "G_L__"},  // a file name in the old Turkish code page
   };
   for (const auto& [path, id] : cases) EXPECT_EQ(make_document_id(path), id) << path;
 }
