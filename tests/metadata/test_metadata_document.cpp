@@ -145,6 +145,7 @@ TEST_F(MetadataFile, ReadErrorsAreClear) {
       {"section-object.json", "{\"entities\": {}}"},
       {"section-null.json", "{\"date_entities\": null}"},
       {"lone-surrogate-escape.json", "{\"document_id\": \"\\ud800\"}"},
+      {"number-overflow.json", "{\"entities\": [9999e999]}"},
   };
   for (const auto& [name, bytes] : cases) {
     write_raw(name, bytes);
