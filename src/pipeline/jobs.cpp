@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/grouping.hpp"
+#include "analysis/word_alignment.hpp"
 #include "base/failure_chain.hpp"
 #include "base/files.hpp"
 #include "base/paths.hpp"
@@ -137,8 +138,9 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   const analysis::ner_pipeline engine = watched_engine(loaded.pipeline, control, chunk_count);
   const std::vector<analysis::finding> findings =
       run_step("collecting draft entities", [&] { return analysis::collect_findings(text, engine); });
-  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here.
-  const std::vector<std::string> drafts = analysis::draft_entries(findings);
+  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
+  // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
+  const std::vector<std::string> drafts = analysis::draft_entries(analysis::align_to_words(text, findings));
 
   begin_stage(control, job_stage::grouping);
   const analysis::grouped_entities groups =
