@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/grouping.hpp"
+#include "analysis/name_parts.hpp"
 #include "analysis/word_alignment.hpp"
 #include "base/failure_chain.hpp"
 #include "base/files.hpp"
@@ -143,8 +144,11 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   const std::vector<std::string> drafts = analysis::draft_entries(analysis::align_to_words(text, findings));
 
   begin_stage(control, job_stage::grouping);
-  const analysis::grouped_entities groups =
-      run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
+  const analysis::grouped_entities groups = run_step("grouping the entities", [&] {
+    analysis::grouped_entities grouped = analysis::deterministic_grouping_to_json(drafts);
+    analysis::add_name_parts(grouped);
+    return grouped;
+  });
   const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
     return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
   });

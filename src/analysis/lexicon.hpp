@@ -1,0 +1,17 @@
+#pragma once
+// Word lists the name rules consult; built into the program (resources/lexicon, made by
+// tools/lexicon/make_lexicon.py from the nlptoolkit-dictionary word list).
+
+#include <string_view>
+
+namespace orvessa::analysis {
+
+// Whether a word (any letter case) is an ordinary Turkish word and not only a proper noun:
+// "Fatura", "BRANŞ", "internet" are; "Yılmaz", "Kaya" and "Müşteri" are listed as proper nouns
+// too and are not. Words of fewer than three letters are never listed.
+bool is_common_word(std::string_view word);
+
+// The embedded list: one lower-case word a line.
+std::string_view common_words_text();
+
+}  // namespace orvessa::analysis
