@@ -11,7 +11,12 @@ namespace orvessa::analysis {
 // too and are not. Words of fewer than three letters are never listed.
 bool is_common_word(std::string_view word);
 
-// The embedded list: one lower-case word a line.
+// Whether a word (any letter case) is a proper noun that is no city or district: given names
+// and surnames ("Yeter", "İsmet", "Karahasanoğlu"), and other names too.
+bool is_given_name(std::string_view word);
+
+// The embedded lists: one lower-case word a line.
 std::string_view common_words_text();
+std::string_view given_names_text();
 
 }  // namespace orvessa::analysis

@@ -38,7 +38,9 @@ std::vector<std::string> parts_of(const std::string& anchor) {
   const std::string& surname = words.back();
   for (const std::string& word : words)
     if (text_length(word) >= 3 && !is_common_word(word)) parts.push_back(word);
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+  const bool initials_make_sense =
+      std::all_of(words.begin(), words.end(), [](const std::string& word) { return text_length(word) >= 2; });
+  for (std::size_t i = 0; initials_make_sense && i + 1 < words.size(); ++i) {
     parts.push_back(first_character(words[i]) + ". " + surname);
     parts.push_back(words[i] + " " + first_character(surname) + ".");
   }

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
+#include "analysis/lexicon.hpp"
 #include "analysis/text.hpp"
 
 namespace orvessa::analysis {
@@ -74,6 +77,16 @@ std::size_t word_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// An ordinary word found alone: a common Turkish word ("Fatura", "İnternet") or a code of two or
+// three capital Latin letters ("TRY", "PHP"). Masked wherever it stands, it would hide the
+// document's ordinary words and name no one.
+bool is_ordinary_word(const std::string& word) {
+  if (word.find(' ') != std::string::npos) return false;
+  if (is_common_word(word)) return true;
+  return word.size() <= 3 &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 }  // namespace
 
 std::string as_read(std::string_view text) {
@@ -123,7 +136,7 @@ std::vector<finding> align_to_words(std::string_view text, std::vector<finding> 
     if (inside_word(text, end)) end = word_end(text, end);
     if (start >= end) continue;
     std::string read = as_read(text.substr(start, end - start));
-    if (read.empty()) continue;
+    if (read.empty() || is_ordinary_word(read)) continue;
     found.text = std::move(read);
     found.start = start;
     found.end = end;

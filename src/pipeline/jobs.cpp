@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/grouping.hpp"
+#include "analysis/name_context.hpp"
 #include "analysis/name_parts.hpp"
 #include "analysis/word_alignment.hpp"
 #include "base/failure_chain.hpp"
@@ -137,8 +138,11 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
   const analysis::ner_pipeline engine = watched_engine(loaded.pipeline, control, chunk_count);
-  const std::vector<analysis::finding> findings =
-      run_step("collecting draft entities", [&] { return analysis::collect_findings(text, engine); });
+  const std::vector<analysis::finding> findings = run_step("collecting draft entities", [&] {
+    std::vector<analysis::finding> all = analysis::collect_findings(text, engine);
+    for (analysis::finding& found : analysis::find_names_in_context(text)) all.push_back(std::move(found));
+    return all;
+  });
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
   const std::vector<std::string> drafts = analysis::draft_entries(analysis::align_to_words(text, findings));
