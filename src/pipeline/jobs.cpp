@@ -18,6 +18,7 @@
 #include "metadata/masking.hpp"
 #include "metadata/metadata_document.hpp"
 #include "ner/engine.hpp"
+#include "pipeline/leak_guard.hpp"
 
 namespace orvessa::pipeline {
 namespace {
@@ -45,6 +46,32 @@ analysis::ner_pipeline watched_engine(const analysis::ner_pipeline& engine, cons
     if (control.progress) control.progress(job_stage::detecting, ++*done, chunk_count);
     return results;
   };
+}
+
+// The engine as the leak guard runs it: cancellable before each chunk, without progress.
+analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, const job_control& control) {
+  return [&engine, &control](const std::string& chunk) {
+    stop_if_cancelled(control);
+    return engine(chunk);
+  };
+}
+
+// Every detector over a text, as draft entries: the engine and the patterns, the names found
+// by their context, the engine's findings cut to whole words.
+std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine) {
+  std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
+  for (analysis::finding& found : analysis::find_names_in_context(text)) findings.push_back(std::move(found));
+  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
+  // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
+  return analysis::draft_entries(analysis::align_to_words(text, std::move(findings)));
+}
+
+// The metadata document of a list of drafts: grouped, the parts of each name added, numbered.
+metadata::metadata_document document_from(const std::vector<std::string>& drafts,
+                                          const std::string& document_id) {
+  analysis::grouped_entities groups = analysis::deterministic_grouping_to_json(drafts);
+  analysis::add_name_parts(groups);
+  return metadata::format_and_assign_ids(groups, document_id);
 }
 
 // The extraction's page reports as the job's progress: each page read, and each scanned page
@@ -137,31 +164,33 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
 
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
-  const analysis::ner_pipeline engine = watched_engine(loaded.pipeline, control, chunk_count);
-  const std::vector<analysis::finding> findings = run_step("collecting draft entities", [&] {
-    std::vector<analysis::finding> all = analysis::collect_findings(text, engine);
-    for (analysis::finding& found : analysis::find_names_in_context(text)) all.push_back(std::move(found));
-    return all;
+  std::vector<std::string> drafts = run_step("collecting draft entities", [&] {
+    return detect_drafts(text, watched_engine(loaded.pipeline, control, chunk_count));
   });
-  // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
-  // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
-  const std::vector<std::string> drafts = analysis::draft_entries(analysis::align_to_words(text, findings));
 
   begin_stage(control, job_stage::grouping);
-  const analysis::grouped_entities groups = run_step("grouping the entities", [&] {
-    analysis::grouped_entities grouped = analysis::deterministic_grouping_to_json(drafts);
-    analysis::add_name_parts(grouped);
-    return grouped;
-  });
-  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
-    return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
+  const std::string document_id = metadata::make_document_id(paths.original_pdf);
+  metadata::metadata_document document =
+      run_step("grouping the entities", [&] { return document_from(drafts, document_id); });
+
+  begin_stage(control, job_stage::masking);
+  std::string masked_text =
+      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
+  // The leak guard: what the detectors still find in the masked text is added and masked, and
+  // a value still readable stops the job before anything is written.
+  run_step("checking the masked text", [&] {
+    const analysis::ner_pipeline engine = cancellable_engine(loaded.pipeline, control);
+    for (int round = 0; round < leak_guard_rounds; ++round) {
+      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, engine), drafts);
+      if (fresh.empty()) break;
+      drafts.insert(drafts.end(), fresh.begin(), fresh.end());
+      document = document_from(drafts, document_id);
+      masked_text = metadata::apply_masking_from_json(text, document);
+    }
+    refuse_readable_aliases(masked_text, document);
   });
   const std::string metadata_text =
       run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
-
-  begin_stage(control, job_stage::masking);
-  const std::string masked_text =
-      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
 
   // Both files are written completely before either replaces its predecessor, so that a failure
   // never leaves new mask codes beside an old masked PDF (or the reverse).
