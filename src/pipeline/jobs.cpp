@@ -48,11 +48,16 @@ analysis::ner_pipeline watched_engine(const analysis::ner_pipeline& engine, cons
   };
 }
 
-// The engine as the leak guard runs it: cancellable before each chunk, without progress.
+// The engine as the leak guard runs it: cancellable before each chunk, without progress, and
+// each distinct chunk read once (a later round's masked text differs from the previous one
+// only in the chunks where something new was masked).
 analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, const job_control& control) {
-  return [&engine, &control](const std::string& chunk) {
+  auto known = std::make_shared<std::map<std::string, std::vector<analysis::detection>>>();
+  return [&engine, &control, known](const std::string& chunk) {
+    const auto found = known->find(chunk);
+    if (found != known->end()) return found->second;
     stop_if_cancelled(control);
-    return engine(chunk);
+    return known->emplace(chunk, engine(chunk)).first->second;
   };
 }
 
