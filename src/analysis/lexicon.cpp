@@ -28,6 +28,18 @@ bool is_common_word(std::string_view word) {
   return words.count(fold_for_matching(trim(word)).text) > 0;
 }
 
+bool is_common_word_form(std::string_view word) {
+  if (is_common_word(word)) return true;
+  const std::string folded = fold_for_matching(trim(word)).text;
+  // Folded: the i's are one letter, so "ı" endings read "i".
+  for (const std::string_view ending : {"leri", "lari", "ler", "lar", "si", "su", "sü", "i", "u", "ü"}) {
+    if (!folded.ends_with(ending)) continue;
+    const std::string stem = folded.substr(0, folded.size() - ending.size());
+    if (text_length(stem) >= 4 && is_common_word(stem)) return true;
+  }
+  return false;
+}
+
 bool is_given_name(std::string_view word) {
   static const std::unordered_set<std::string> words = read_list(given_names_text());
   return words.count(fold_for_matching(trim(word)).text) > 0;

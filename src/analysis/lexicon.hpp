@@ -11,6 +11,10 @@ namespace orvessa::analysis {
 // too and are not. Words of fewer than three letters are never listed.
 bool is_common_word(std::string_view word);
 
+// Whether a word is a common word, or one with a possessive or plural ending ("Formu",
+// "Adresi", "Bulvarı", "Randevuları"): a stem of four letters or more that is a common word.
+bool is_common_word_form(std::string_view word);
+
 // Whether a word (any letter case) is a proper noun that is no city or district: given names
 // and surnames ("Yeter", "İsmet", "Karahasanoğlu"), and other names too.
 bool is_given_name(std::string_view word);

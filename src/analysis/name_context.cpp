@@ -83,7 +83,10 @@ bool is_label_word(const std::string& folded) {
   return is_title_after(folded);
 }
 
-std::optional<name_word> as_name_word(std::string_view text, const token& t, bool capitals_only) {
+// The letter case a name word must have: any (a capital first), all capitals, or title case.
+enum class shape { any, capitals, title };
+
+std::optional<name_word> as_name_word(std::string_view text, const token& t, shape wanted) {
   std::size_t end = t.begin;
   bool last = false;
   std::u32string letters;
@@ -98,10 +101,11 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, boo
     end = next;
   }
   if (letters.size() < 2 || !u_isupper(static_cast<UChar32>(letters.front()))) return std::nullopt;
-  if (capitals_only) {
-    if (letters.size() < 3) return std::nullopt;  // "VE", "DE"
-    for (const char32_t c : letters)
-      if (u_islower(static_cast<UChar32>(c))) return std::nullopt;
+  if (wanted != shape::any) {
+    if (letters.size() < 3) return std::nullopt;  // "VE", "De"
+    for (std::size_t k = 1; k < letters.size(); ++k)
+      if ((wanted == shape::capitals) == static_cast<bool>(u_islower(static_cast<UChar32>(letters[k]))))
+        return std::nullopt;
   }
   // Punctuation or an apostrophe suffix may follow the letters and ends the name ("K.",
   // "Yılmaz,", "Yılmaz'ın"); a digit makes no name ("B2").
@@ -112,7 +116,7 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, boo
   }
   const std::string word(text.substr(t.begin, end - t.begin));
   const std::string folded = fold_for_matching(word).text;
-  if (is_common_word(word) || is_label_word(folded) || is_field_label(word)) return std::nullopt;
+  if (is_common_word_form(word) || is_label_word(folded) || is_field_label(word)) return std::nullopt;
   return name_word{end, last};
 }
 
@@ -122,7 +126,7 @@ finding person_finding(std::string_view text, std::size_t begin, std::size_t end
 
 // The name of one to `most` words from token `first` on, on one line.
 std::optional<finding> name_from(std::string_view text, const std::vector<token>& tokens, std::size_t first,
-                                 std::size_t most, bool capitals_only) {
+                                 std::size_t most, shape wanted) {
   std::optional<std::size_t> end;
   for (std::size_t i = first; i < tokens.size() && i < first + most; ++i) {
     if (i > first && tokens[i].starts_line) break;
@@ -130,7 +134,7 @@ std::optional<finding> name_from(std::string_view text, const std::vector<token>
     if (tokens[i].ends_label ||
         (i + 1 < tokens.size() && tokens[i + 1].ends_label && !tokens[i + 1].starts_line))
       break;
-    const std::optional<name_word> word = as_name_word(text, tokens[i], capitals_only);
+    const std::optional<name_word> word = as_name_word(text, tokens[i], wanted);
     if (!word) break;
     end = word->end;
     if (word->last) break;
@@ -150,15 +154,16 @@ std::size_t label_at(const std::vector<token>& tokens, std::size_t i) {
   return 0;
 }
 
-// Whether the line of token i holds a digit or a lower-case letter: a line in capitals alone is a
-// heading ("VEKİL EDENLER", "HASTA KABUL FORMU"), a row of a list or table is not.
-bool line_is_not_a_heading(std::string_view text, const std::vector<token>& tokens, std::size_t i) {
+// Whether the line of token i holds a digit (or, with `or_lower`, a lower-case letter). A line
+// in capitals alone is a heading ("VEKİL EDENLER", "HASTA KABUL FORMU"); a row of a list or a
+// table holds numbers ("11 İSMET GÜVENDİ 85689348506 D Blok 2").
+bool line_holds(std::string_view text, const std::vector<token>& tokens, std::size_t i, bool or_lower) {
   std::size_t first = i;
   while (first > 0 && !tokens[first].starts_line) --first;
   for (std::size_t k = first; k < tokens.size() && (k == first || !tokens[k].starts_line); ++k)
     for (std::size_t pos = tokens[k].begin; pos < tokens[k].end;) {
       const auto c = static_cast<UChar32>(base::read_code_point(text, pos));
-      if (u_isdigit(c) || u_islower(c)) return true;
+      if (u_isdigit(c) || (or_lower && u_islower(c))) return true;
     }
   return false;
 }
@@ -177,27 +182,31 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
         if (first < tokens.size() &&
             text.substr(tokens[first].begin, tokens[first].end - tokens[first].begin) == ":")
           ++first;  // "Davacı : ..."
-        if (auto name = name_from(text, tokens, first, 4, false)) found.push_back(std::move(*name));
+        if (auto name = name_from(text, tokens, first, 4, shape::any)) found.push_back(std::move(*name));
         continue;
       }
       if (is_title_after(tokens[i].folded) && i > 0 && !tokens[i].starts_line) {
         // The name words in front of the title, on its line: up to three.
         std::size_t first = i;
         while (first > 0 && i - first < 3 && !tokens[first].starts_line &&
-               as_name_word(text, tokens[first - 1], false) &&
-               !as_name_word(text, tokens[first - 1], false)->last)
+               as_name_word(text, tokens[first - 1], shape::any) &&
+               !as_name_word(text, tokens[first - 1], shape::any)->last)
           --first;
         if (first < i) found.push_back(person_finding(text, tokens[first].begin, tokens[i - 1].end));
         continue;
       }
     }
-    if (rules.names_in_capitals && is_given_name(tokens[i].folded)) {
-      const std::optional<name_word> given = as_name_word(text, tokens[i], true);
-      if (!given || given->last || i + 1 >= tokens.size() || tokens[i + 1].starts_line) continue;
-      if (!as_name_word(text, tokens[i + 1], true) || !line_is_not_a_heading(text, tokens, i)) continue;
-      if (auto name = name_from(text, tokens, i, 3, true)) {
+    if (!is_given_name(tokens[i].folded) || i + 1 >= tokens.size() || tokens[i + 1].starts_line) continue;
+    for (const shape wanted : {shape::capitals, shape::title}) {
+      if (!(wanted == shape::capitals ? rules.names_in_capitals : rules.names_in_rows)) continue;
+      const std::optional<name_word> given = as_name_word(text, tokens[i], wanted);
+      if (!given || given->last || !as_name_word(text, tokens[i + 1], wanted) ||
+          !line_holds(text, tokens, i, wanted == shape::capitals))
+        continue;
+      if (auto name = name_from(text, tokens, i, 3, wanted)) {
         found.push_back(std::move(*name));
         while (i + 1 < tokens.size() && tokens[i + 1].end <= found.back().end) ++i;
+        break;
       }
     }
   }

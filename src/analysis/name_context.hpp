@@ -13,6 +13,7 @@ namespace orvessa::analysis {
 struct name_context_rules {
   bool after_labels = true;       // form labels and titles
   bool names_in_capitals = true;  // a known name and one or two more words, all in capitals
+  bool names_in_rows = true;      // the same in title case, on a line that holds a number
 };
 
 // Person findings (label KISI, with offsets, as the document reads them):
@@ -20,7 +21,9 @@ struct name_context_rules {
 //   Gönderen, Davacı, Davalı, Vekili, Sayın, Av., Dr., Uzm. Dr., Prof. Dr., Doç. Dr., Bay,
 //   Bayan; a colon after it or not), the next one to four name words; before Hanım or Bey, the
 //   one to three name words in front of it;
-// - in capitals, a word of the given-name list followed by one or two more words.
+// - in capitals, a word of the given-name list followed by one or two more words, on a line that
+//   is not a heading in capitals; in title case the same on a line that holds a number (a row
+//   of a table or a list: "8 Fadime Uğurlu 82943648396 C Blok 8").
 // A name word starts with a capital letter, has two letters or more and no digit, and is not
 // an ordinary word, a label or a title; an apostrophe suffix or punctuation after a word ends
 // the name. The name's words stand on one line.

@@ -35,7 +35,7 @@ TEST(NameContext, TheWordsAfterAFormLabelOrATitle) {
       {"dün Ayşe Hanım geldi, Kemal Bey de", {"Ayşe", "Kemal"}},
       {"Adı Soyadı TC Kimlik No", {}},  // a table's header row
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false}), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
 }
 
 TEST(NameContext, AKnownNameInCapitalsStartsAPersonInARowButNotInAHeading) {
@@ -46,7 +46,18 @@ TEST(NameContext, AKnownNameInCapitalsStartsAPersonInARowButNotInAHeading) {
       {"İSMET Güvendi 123", {}},  // both words in capitals
       {"BRANŞ DAHİLİYE 12", {}},  // not a name to begin with
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, true}), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, true, false}), expected) << text;
+}
+
+TEST(NameContext, AKnownNameInTitleCaseStartsAPersonInARowWithNumbers) {
+  const std::pair<std::string, texts> cases[] = {
+      {"10 Fadime Uğurlu 82943648396 C Blok 8", {"Fadime Uğurlu"}},
+      {"12 Yeter Özbilgiç 91372836076 D Blok 10", {"Yeter Özbilgiç"}},
+      {"Fadime Uğurlu geldi", {}},      // prose: the engine's part
+      {"Atatürk Bulvarı No: 112", {}},  // an ordinary word with its ending
+      {"Kemal Bey 3 kez aradı", {}},    // a title is no surname
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, false, true}), expected) << text;
 }
 
 }  // namespace
