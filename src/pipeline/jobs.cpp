@@ -7,6 +7,7 @@
 #include "analysis/grouping.hpp"
 #include "analysis/name_context.hpp"
 #include "analysis/name_parts.hpp"
+#include "analysis/title_case.hpp"
 #include "analysis/word_alignment.hpp"
 #include "base/failure_chain.hpp"
 #include "base/files.hpp"
@@ -61,10 +62,14 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
   };
 }
 
-// Every detector over a text, as draft entries: the engine and the patterns, the names found
-// by their context, the engine's findings cut to whole words.
-std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine) {
+// Every detector over a text, as draft entries: the engine and the patterns, the engine again
+// on the text's runs of capitals in title case (second_reading: the engine without progress),
+// the names found by their context, the engine's findings cut to whole words.
+std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
+                                       const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
+  for (analysis::finding& found : analysis::collect_title_case_findings(text, second_reading))
+    findings.push_back(std::move(found));
   for (analysis::finding& found : analysis::find_names_in_context(text)) findings.push_back(std::move(found));
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
@@ -170,7 +175,8 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
   std::vector<std::string> drafts = run_step("collecting draft entities", [&] {
-    return detect_drafts(text, watched_engine(loaded.pipeline, control, chunk_count));
+    return detect_drafts(text, watched_engine(loaded.pipeline, control, chunk_count),
+                         cancellable_engine(loaded.pipeline, control));
   });
 
   begin_stage(control, job_stage::grouping);
@@ -186,7 +192,7 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   run_step("checking the masked text", [&] {
     const analysis::ner_pipeline engine = cancellable_engine(loaded.pipeline, control);
     for (int round = 0; round < leak_guard_rounds; ++round) {
-      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, engine), drafts);
+      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, engine, engine), drafts);
       if (fresh.empty()) break;
       drafts.insert(drafts.end(), fresh.begin(), fresh.end());
       document = document_from(drafts, document_id);

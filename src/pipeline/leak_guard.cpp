@@ -55,7 +55,7 @@ std::vector<std::string> new_drafts(const std::vector<std::string>& found,
   const std::unordered_set<std::string> seen(known.begin(), known.end());
   std::vector<std::string> fresh;
   for (const std::string& draft : found)
-    if (draft.find('[') == std::string::npos && seen.count(draft) == 0 &&
+    if (draft.find_first_of("[]") == std::string::npos && seen.count(draft) == 0 &&
         std::find(fresh.begin(), fresh.end(), draft) == fresh.end())
       fresh.push_back(draft);
   return fresh;

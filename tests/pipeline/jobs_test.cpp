@@ -196,7 +196,8 @@ TEST(LeakGuard, ReadableAliasesIgnoreCaseAndWhitespaceButNotWordBoundaries) {
     for (const readable_value& value : readable_aliases(text, doc)) found.push_back(value.alias);
     EXPECT_EQ(found, aliases) << text;
   }
-  EXPECT_EQ(new_drafts({"Ali Kaya (KISI)", "[KISI_001] Bey (KISI)", "Veli Can (KISI)", "Veli Can (KISI)"},
+  EXPECT_EQ(new_drafts({"Ali Kaya (KISI)", "[KISI_001] Bey (KISI)", "] Yazılım (KURUM)", "Veli Can (KISI)",
+                        "Veli Can (KISI)"},
                        {"Ali Kaya (KISI)"}),
             (std::vector<std::string>{"Veli Can (KISI)"}));
 }
