@@ -87,6 +87,28 @@ bool is_ordinary_word(const std::string& word) {
          std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// A person group that runs on past the name into the next cell of a table ("Levent Sarıgül
+// Randevu", "SERKAN KILIÇARSLAN Tutar") ends before its trailing ordinary words: as an alias,
+// the whole stretch would mask nothing elsewhere, and as a name its parts would mask the word.
+std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t start, std::size_t end) {
+  while (true) {
+    std::size_t last = end;
+    while (last > start && !is_whitespace(before(text, last)))
+      last = base::previous_code_point_start(text, last);
+    if (last <= start) return end;  // one word left: it stays
+    std::string word;
+    for (std::size_t pos = last; pos < end;) {
+      const char32_t c = at(text, pos);
+      if (is_letter(c)) append_utf8(word, c);
+      pos = after(text, pos);
+    }
+    if (word.empty() || !is_common_word_form(word)) return end;
+    while (last > start && is_whitespace(before(text, last)))
+      last = base::previous_code_point_start(text, last);
+    end = last;
+  }
+}
+
 }  // namespace
 
 std::string as_read(std::string_view text) {
@@ -135,6 +157,7 @@ std::vector<finding> align_to_words(std::string_view text, std::vector<finding> 
     if (inside_word(text, start)) start = word_end(text, start);
     if (inside_word(text, end)) end = word_end(text, end);
     if (start >= end) continue;
+    if (found.label == "PER") end = without_trailing_ordinary_words(text, start, end);
     std::string read = as_read(text.substr(start, end - start));
     if (read.empty() || is_ordinary_word(read)) continue;
     found.text = std::move(read);
