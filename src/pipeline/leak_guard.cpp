@@ -90,6 +90,7 @@ std::vector<readable_value> readable_aliases(std::string_view masked_text,
         return true;
       });
   std::vector<readable_value> found;
+  found.reserve(readable.size());
   for (const std::size_t index : readable) found.push_back(values[index]);
   return found;
 }
