@@ -49,16 +49,26 @@ analysis::ner_pipeline watched_engine(const analysis::ner_pipeline& engine, cons
   };
 }
 
-// The engine as the leak guard runs it: cancellable before each chunk, without progress, and
-// each distinct chunk read once (a later round's masked text differs from the previous one
-// only in the chunks where something new was masked).
-analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, const job_control& control) {
-  auto known = std::make_shared<std::map<std::string, std::vector<analysis::detection>>>();
-  return [&engine, &control, known](const std::string& chunk) {
+// What the engine found in each chunk it read, so that a chunk is read once in a job: the leak
+// guard's masked text repeats every chunk that holds nothing masked, and a later round's masked
+// text differs from the previous one only where something new was masked.
+using engine_memory = std::map<std::string, std::vector<analysis::detection>>;
+
+analysis::ner_pipeline remembering_engine(const analysis::ner_pipeline& engine,
+                                          const std::shared_ptr<engine_memory>& known) {
+  return [&engine, known](const std::string& chunk) {
     const auto found = known->find(chunk);
     if (found != known->end()) return found->second;
-    stop_if_cancelled(control);
     return known->emplace(chunk, engine(chunk)).first->second;
+  };
+}
+
+// The engine as the leak guard and the second reading run it: cancellable before each chunk,
+// without progress.
+analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, const job_control& control) {
+  return [engine, &control](const std::string& chunk) {
+    stop_if_cancelled(control);
+    return engine(chunk);
   };
 }
 
@@ -175,9 +185,11 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
 
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
+  const analysis::ner_pipeline engine =
+      remembering_engine(loaded.pipeline, std::make_shared<engine_memory>());
   std::vector<std::string> drafts = run_step("collecting draft entities", [&] {
-    return detect_drafts(text, watched_engine(loaded.pipeline, control, chunk_count),
-                         cancellable_engine(loaded.pipeline, control));
+    return detect_drafts(text, watched_engine(engine, control, chunk_count),
+                         cancellable_engine(engine, control));
   });
 
   begin_stage(control, job_stage::grouping);
@@ -190,12 +202,12 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
       run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
   // The leak guard: what the detectors still find in the masked text is added and masked, and
   // a value still readable stops the job before anything is written. The guard's engine does not
-  // read the title-cased copy again: on a 10-page document that second reading costs a third
-  // more time for about one name in a hundred.
+  // read the title-cased copy again: on a 10-page document that second reading costs two thirds
+  // more time (1.0 s to 1.7 s) for about one name in a hundred.
   run_step("checking the masked text", [&] {
-    const analysis::ner_pipeline engine = cancellable_engine(loaded.pipeline, control);
+    const analysis::ner_pipeline guard_engine = cancellable_engine(engine, control);
     for (int round = 0; round < leak_guard_rounds; ++round) {
-      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, engine, {}), drafts);
+      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, guard_engine, {}), drafts);
       if (fresh.empty()) break;
       drafts.insert(drafts.end(), fresh.begin(), fresh.end());
       document = document_from(drafts, document_id);
