@@ -22,21 +22,22 @@ const std::vector<personal_data_kind>& personal_data_kinds() {
   // The engine's PER, ORG and LOC reach the drafts renamed (KISI, KURUM, LOKASYON); their own
   // names are taken too, for draft lists made elsewhere.
   static const std::vector<personal_data_kind> kinds = {
-      {"KISI", {"KISI", "PER"}, person, entities, "PERSON", "high"},
+      {"KISI", {"KISI", "PER"}, person, entities, "PERSON", "high", "kişi adı"},
       {"KURUM_VEYA_ADRES",
        {"KURUM", "LOKASYON", "ADRES", "ORG", "LOC"},
        containment,
        entities,
        "KURUM_VEYA_ADRES",
-       "high"},
-      {"TARIH", {"TARIH"}, same_text, date_entities, "DATE", "medium"},
-      {"EPOSTA", {"EPOSTA"}, same_text, indirect_identifiers, "INDIRECT", "medium"},
-      {"TELEFON", {"TELEFON"}, same_text, indirect_identifiers, "INDIRECT", "medium"},
-      {"TCKN", {"TCKN"}, same_number, indirect_identifiers, "INDIRECT", "medium"},
-      {"VKN", {"VKN"}, same_number, indirect_identifiers, "INDIRECT", "medium"},
-      {"IBAN", {"IBAN"}, same_number, indirect_identifiers, "INDIRECT", "medium"},
-      {"KART", {"KART"}, same_number, indirect_identifiers, "INDIRECT", "medium"},
-      {"PLAKA", {"PLAKA"}, same_number, indirect_identifiers, "INDIRECT", "medium"},
+       "high",
+       "kurum, yer veya adres"},
+      {"TARIH", {"TARIH"}, same_text, date_entities, "DATE", "medium", "tarih"},
+      {"EPOSTA", {"EPOSTA"}, same_text, indirect_identifiers, "INDIRECT", "medium", "e-posta adresi"},
+      {"TELEFON", {"TELEFON"}, same_text, indirect_identifiers, "INDIRECT", "medium", "telefon numarası"},
+      {"TCKN", {"TCKN"}, same_number, indirect_identifiers, "INDIRECT", "medium", "T.C. kimlik numarası"},
+      {"VKN", {"VKN"}, same_number, indirect_identifiers, "INDIRECT", "medium", "vergi kimlik numarası"},
+      {"IBAN", {"IBAN"}, same_number, indirect_identifiers, "INDIRECT", "medium", "IBAN"},
+      {"KART", {"KART"}, same_number, indirect_identifiers, "INDIRECT", "medium", "kart numarası"},
+      {"PLAKA", {"PLAKA"}, same_number, indirect_identifiers, "INDIRECT", "medium", "araç plakası"},
   };
   return kinds;
 }

@@ -28,6 +28,7 @@ struct personal_data_kind {
   metadata_section section;
   std::string_view entity_id_prefix;  // PERSON_001
   std::string_view risk_level;
+  std::string_view turkish_name;  // what the user is told of, in Turkish: "kişi adı"
 };
 
 // Every kind, in the order the grouping writes them (within each section).

@@ -135,4 +135,80 @@ std::string first_character(std::string_view text) {
   return std::string(text.substr(0, pos));
 }
 
+namespace {
+
+char32_t fold_code_point(char32_t c) {
+  if (c == U'I' || c == U'\u0130' || c == U'\u0131') return U'i';
+  if (c == U'\u017f') return U's';
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+bool is_hyphen(char32_t c) {
+  return c == U'-' || c == U'\u2010' || c == U'\u00ad';
+}
+
+bool is_line_break(char32_t c) {
+  return c == U'\n' || c == U'\r' || c == U'\u2028' || c == U'\u2029' || c == U'\u0085';
+}
+
+// Where a line-end hyphenation that starts with the hyphen at `pos` ends (the first byte of
+// the next line's word), or `pos` when there is none there. The caller knows a word character
+// precedes.
+std::size_t hyphenation_end(std::string_view text, std::size_t pos) {
+  std::size_t next = pos;
+  base::read_code_point(text, next);
+  bool line_broken = false;
+  while (next < text.size()) {
+    std::size_t after = next;
+    const char32_t c = base::read_code_point(text, after);
+    if (!is_whitespace(c)) return line_broken && is_word_character(c) ? next : pos;
+    line_broken = line_broken || is_line_break(c);
+    next = after;
+  }
+  return pos;
+}
+
+}  // namespace
+
+folded_text fold_for_matching(std::string_view text) {
+  check_utf8(text);
+  folded_text folded;
+  folded.text.reserve(text.size());
+  folded.begin.reserve(text.size());
+  folded.end.reserve(text.size());
+  const auto emit = [&](char32_t c, std::size_t begin, std::size_t end) {
+    append_utf8(folded.text, c);
+    folded.begin.resize(folded.text.size(), begin);
+    folded.end.resize(folded.text.size(), end);
+  };
+  char32_t last = 0;  // the last code point emitted
+  bool last_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = base::read_code_point(text, pos);
+    if (is_whitespace(c)) {
+      while (pos < text.size()) {
+        std::size_t next = pos;
+        if (!is_whitespace(base::read_code_point(text, next))) break;
+        pos = next;
+      }
+      emit(U' ', start, pos);
+      last = U' ', last_word = false;
+      continue;
+    }
+    if (is_hyphen(c) && last_word) {
+      const std::size_t joined = hyphenation_end(text, start);
+      if (joined != start) {
+        pos = joined;
+        continue;
+      }
+    }
+    if (c == U'\u00ad' || (c == U'\u0307' && last == U'i')) continue;
+    const char32_t f = fold_code_point(c);
+    emit(f, start, pos);
+    last = f, last_word = is_word_character(f);
+  }
+  return folded;
+}
+
 }  // namespace orvessa::analysis

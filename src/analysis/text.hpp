@@ -49,4 +49,18 @@ bool has_non_whitespace(std::string_view text);
 // The first code point as UTF-8 ("" for an empty text).
 std::string first_character(std::string_view text);
 
+// A text as it is compared when letter case, line breaks and line-end hyphenation must not
+// matter (a name in a heading, broken over two lines or hyphenated at a line end is still the
+// name). Each code point is lowercased by its simple mapping, with i, I, ı and İ read as one
+// letter i (so both Turkish and ASCII capitals match) and ſ as s; a combining dot above after an
+// i, and soft hyphens, vanish; a run of whitespace becomes one space; and a hyphen at a line end
+// between two word characters vanishes with the line break ("Kah-\nraman" reads "kahraman").
+// `begin[k]` and `end[k]` are the bytes of the original text that byte k of `text` stands for.
+struct folded_text {
+  std::string text;
+  std::vector<std::size_t> begin;
+  std::vector<std::size_t> end;
+};
+folded_text fold_for_matching(std::string_view text);
+
 }  // namespace orvessa::analysis

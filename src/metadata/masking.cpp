@@ -19,15 +19,16 @@ namespace orvessa::metadata {
 
 namespace {
 
-// Every alias is masked where it stands as a whole word, exactly as written, together with an
-// apostrophe suffix after it. In the terms of the program's pattern dialect (text.hpp for \b,
-// \s and word characters) the match of an alias is
+// Every alias is masked where it stands as a whole word, in any letter case, across line breaks
+// and line-end hyphenation, together with an apostrophe suffix after it. Occurrences are found
+// in the folded text (analysis::fold_for_matching: "AHMET YILMAZ", "Ahmet\nYılmaz" and
+// "Ah-\nmet" all read as the alias "Ahmet Yılmaz" or "Ahmet" does), and then tested in the
+// terms of the program's pattern dialect (text.hpp for \b, \s and word characters):
 //   \b alias (?:\s*['’]\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\b)? \b
-// where the two \b outside the suffix apply only at an end of the alias that is a word
-// character: at an end such as the "+" of "+90..." or the stop of "A.Ş." they would demand a
-// letter or digit outside the alias and leave the alias unmasked beside a space. The matches
-// are found without compiling the alias: occurrences by a literal search, the rest by the
-// tests below, which give what that pattern gives.
+// where the two \b outside the suffix apply, in the folded text, only at an end of the alias
+// that is a word character: at an end such as the "+" of "+90..." or the stop of "A.Ş." they
+// would demand a letter or digit outside the alias and leave the alias unmasked beside a space.
+// The suffix is read in the original text, as written (a capital İ does not continue it).
 
 template <typename visit>
 void for_each_item(const metadata_document& document, visit&& f) {
@@ -59,7 +60,7 @@ bool is_suffix_letter(char32_t c) {
 }
 
 struct alias_spelling {
-  std::string text;
+  std::string text;  // folded
   bool starts_with_word_character = false;
   bool ends_with_word_character = false;
 };
@@ -76,6 +77,14 @@ struct replacement {
   std::size_t length;  // of the alias, in characters
 };
 
+// An occurrence of an alias: where it stands in the folded text and in the original text.
+struct occurrence {
+  std::size_t folded_begin;
+  std::size_t folded_end;
+  std::size_t begin;
+  std::size_t end;
+};
+
 // A stretch of the original text that a mask code replaces.
 struct masked_span {
   std::size_t end;
@@ -89,6 +98,7 @@ struct masked_span {
 // passes run on the masked string itself, which then has no masked stretches.)
 struct text_being_masked {
   std::string_view original;
+  const analysis::folded_text& folded;
   std::map<std::size_t, masked_span> spans;  // by where they begin
   // The end of the run of whitespace or of suffix letters that starts at a position of the
   // original text, found once for each position asked about.
@@ -115,14 +125,10 @@ struct text_being_masked {
     return next == spans.end() ? original.size() : next->first;
   }
 
-  // Whether [begin, end) shares a character with a masked stretch, and whether one ends at begin.
+  // Whether [begin, end) shares a character with a masked stretch.
   bool overlaps_span(std::size_t begin, std::size_t end) const {
     auto next = spans.lower_bound(end);
     return next != spans.begin() && std::prev(next)->second.end > begin;
-  }
-  bool span_ends_at(std::size_t pos) const {
-    auto next = spans.lower_bound(pos);
-    return next != spans.begin() && std::prev(next)->second.end == pos;
   }
 
   // Whether a word character stands at `pos`, where `stop` is the next masked stretch.
@@ -131,16 +137,25 @@ struct text_being_masked {
   }
 };
 
-// Where the match of an alias that begins with its occurrence [begin, end) ends: past the
-// apostrophe suffix when there is one; nullopt when the alias does not stand as a whole word.
+// Whether a word character of the folded text stands just before, or at, a folded position. A
+// masked stretch beside an occurrence never decides here: a stretch that ends in a word character
+// was itself not followed by one, and one that starts with a word character not preceded by one.
+bool folded_word_before(const analysis::folded_text& folded, std::size_t pos) {
+  return pos > 0 && analysis::is_word_character(code_point_before(folded.text, pos));
+}
+bool folded_word_at(const analysis::folded_text& folded, std::size_t pos) {
+  return pos < folded.text.size() && analysis::is_word_character(code_point_at(folded.text, pos).first);
+}
+
+// Where the match of an alias that begins with its occurrence ends in the original text: past
+// the apostrophe suffix when there is one; nullopt when the alias does not stand as a whole word.
 // The suffix's whitespace and letters are each taken as one run: the pattern can give back
 // neither, since an apostrophe or a letter must follow the whitespace and a non-word character
 // the letters.
-std::optional<std::size_t> match_end(text_being_masked& t, std::size_t begin, std::size_t end,
+std::optional<std::size_t> match_end(text_being_masked& t, const occurrence& at,
                                      const alias_spelling& alias) {
-  if (alias.starts_with_word_character && begin > 0 && !t.span_ends_at(begin) &&
-      analysis::is_word_character(code_point_before(t.original, begin)))
-    return std::nullopt;
+  if (alias.starts_with_word_character && folded_word_before(t.folded, at.folded_begin)) return std::nullopt;
+  const std::size_t end = at.end;
   const std::size_t stop = t.next_span_begin(end);
   const auto whitespace = [](char32_t c) { return analysis::is_whitespace(c); };
   std::size_t pos = std::min(t.run_end(t.whitespace_run_end, end, whitespace), stop);
@@ -150,24 +165,25 @@ std::optional<std::size_t> match_end(text_being_masked& t, std::size_t begin, st
     const std::size_t letters_end = std::min(t.run_end(t.letter_run_end, pos, is_suffix_letter), stop);
     if (letters_end > pos && !t.word_character_at(letters_end, stop)) return letters_end;
   }
-  if (alias.ends_with_word_character && t.word_character_at(end, stop)) return std::nullopt;
+  if (alias.ends_with_word_character && folded_word_at(t.folded, at.folded_end)) return std::nullopt;
   return end;
 }
 
 // One pass of an alias: its matches from left to right, the search going on after each match,
 // all tested on the text as it was before the pass. `begins` are the alias's occurrences in
-// the original text, in order.
+// the folded text, in order.
 std::vector<std::pair<std::size_t, masked_span>> pass_matches(text_being_masked& t,
                                                               const std::vector<std::size_t>& begins,
                                                               const alias_spelling& alias,
                                                               const std::string& mask) {
   std::vector<std::pair<std::size_t, masked_span>> matches;
   std::size_t resume = 0;
-  for (const std::size_t begin : begins) {
-    const std::size_t end = begin + alias.text.size();
-    if (begin < resume || t.overlaps_span(begin, end)) continue;
-    if (const std::optional<std::size_t> match = match_end(t, begin, end, alias)) {
-      matches.push_back({begin, {*match, &mask}});
+  for (const std::size_t folded_begin : begins) {
+    const std::size_t folded_end = folded_begin + alias.text.size();
+    const occurrence at{folded_begin, folded_end, t.folded.begin[folded_begin], t.folded.end[folded_end - 1]};
+    if (at.begin < resume || t.overlaps_span(at.begin, at.end)) continue;
+    if (const std::optional<std::size_t> match = match_end(t, at, alias)) {
+      matches.push_back({at.begin, {*match, &mask}});
       resume = *match;
     }
   }
@@ -209,12 +225,12 @@ std::optional<std::vector<std::vector<std::size_t>>> occurrences_of(const std::v
 // passes can all be run on the original text, with masked stretches.
 bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
                                   const std::vector<alias_spelling>& spellings) {
-  std::vector<std::string_view> masks;
+  std::vector<std::string> masks;
   bool in_masks[256] = {};
   for (const replacement& pair : replace_map) {
     if (pair.mask.size() < 2 || pair.mask.front() != '[' || pair.mask.back() != ']') return false;
-    masks.push_back(pair.mask);
-    for (const char c : pair.mask) in_masks[static_cast<unsigned char>(c)] = true;
+    masks.push_back(analysis::fold_for_matching(pair.mask).text);
+    for (const char c : masks.back()) in_masks[static_cast<unsigned char>(c)] = true;
   }
   for (const alias_spelling& spelling : spellings) {
     const std::string& alias = spelling.text;
@@ -231,15 +247,15 @@ bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
 // All passes on the original text, with the occurrences of every alias found in one scan.
 // Gives up (nullopt) when aliases overlap so much that their occurrences far outnumber the
 // characters of the text.
-std::optional<std::string> mask_in_one_scan(std::string_view text,
+std::optional<std::string> mask_in_one_scan(std::string_view text, const analysis::folded_text& folded,
                                             const std::vector<replacement>& replace_map,
                                             const std::vector<alias_spelling>& spellings) {
   std::vector<std::string> literals;
   for (const alias_spelling& spelling : spellings) literals.push_back(spelling.text);
   const std::optional<std::vector<std::vector<std::size_t>>> begins =
-      occurrences_of(literals, text, 4 * text.size() + 65536);
+      occurrences_of(literals, folded.text, 4 * folded.text.size() + 65536);
   if (!begins) return std::nullopt;
-  text_being_masked t{text, {}, {}, {}};
+  text_being_masked t{text, folded, {}, {}, {}};
   for (const replacement& pair : replace_map) {
     const auto matches = pass_matches(t, (*begins)[pair.spelling], spellings[pair.spelling], pair.mask);
     t.spans.insert(matches.begin(), matches.end());
@@ -254,8 +270,9 @@ std::string mask_pass_by_pass(std::string_view text, const std::vector<replaceme
   std::string masked(text);
   for (const replacement& pair : replace_map) {
     const alias_spelling& alias = spellings[pair.spelling];
-    const auto begins = occurrences_of({alias.text}, masked, std::numeric_limits<std::size_t>::max());
-    text_being_masked t{masked, {}, {}, {}};
+    const analysis::folded_text folded = analysis::fold_for_matching(masked);
+    const auto begins = occurrences_of({alias.text}, folded.text, std::numeric_limits<std::size_t>::max());
+    text_being_masked t{masked, folded, {}, {}, {}};
     const auto matches = pass_matches(t, begins->front(), alias, pair.mask);
     if (!matches.empty()) masked = with_spans_replaced(masked, matches);
   }
@@ -270,13 +287,11 @@ char32_t last_code_point(std::string_view word) {
   return code_point_at(word, base::previous_code_point_start(word, word.size())).first;
 }
 
-// The spellings of a multi-word alias in the text with other whitespace between its words, such
-// as a name that a PDF broke over two lines ("Ahmet\nYılmaz" for the alias "Ahmet Yılmaz"). The
-// engine rebuilds such a name with single spaces, so without these the name would stay readable
-// in the masked text. The engine also puts a space between a punctuation mark and what follows
-// it ("A. Ş." for "A.Ş."), so where a word of the alias ends or the next one starts with a
-// character that is not a word character, the words may touch in the text. Distinct spellings in
-// order of appearance; the alias itself is not among them.
+// The spellings of a multi-word alias in the (folded) text with other whitespace between its
+// words. The engine puts a space between a punctuation mark and what follows it ("A. Ş." for
+// "A.Ş."), so where a word of the alias ends or the next one starts with a character that is not
+// a word character, the words may touch in the text. Distinct spellings in order of appearance;
+// the alias itself is not among them.
 std::vector<std::string> whitespace_variants(std::string_view text, const std::string& alias) {
   const std::vector<std::string> words = analysis::split_words(alias);
   std::vector<std::string> variants;
@@ -308,16 +323,18 @@ std::vector<std::string> whitespace_variants(std::string_view text, const std::s
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
   analysis::check_utf8(text);
+  const analysis::folded_text folded = analysis::fold_for_matching(text);
   std::vector<alias_spelling> spellings;
   std::unordered_map<std::string, std::size_t> spelling_ids;
   std::vector<replacement> replace_map;
   for_each_item(document, [&](const metadata_item& item) {
     for (const std::string& alias : item.aliases) {
-      std::string trimmed = analysis::trim(alias);
-      if (trimmed.empty()) continue;
+      const std::string trimmed = analysis::trim(alias);
+      std::string spelling = analysis::fold_for_matching(trimmed).text;
+      if (spelling.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
-      std::vector<std::string> texts = whitespace_variants(text, trimmed);
-      texts.insert(texts.begin(), std::move(trimmed));
+      std::vector<std::string> texts = whitespace_variants(folded.text, spelling);
+      texts.insert(texts.begin(), std::move(spelling));
       // Other spellings follow their alias and sort with its length, so they run right after it.
       for (std::string& spelling : texts) {
         const auto [found, created] = spelling_ids.try_emplace(spelling, spellings.size());
@@ -331,7 +348,7 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
                    [](const replacement& a, const replacement& b) { return a.length > b.length; });
 
   if (occurrences_only_in_original(replace_map, spellings))
-    if (std::optional<std::string> masked = mask_in_one_scan(text, replace_map, spellings))
+    if (std::optional<std::string> masked = mask_in_one_scan(text, folded, replace_map, spellings))
       return *std::move(masked);
   return mask_pass_by_pass(text, replace_map, spellings);
 }

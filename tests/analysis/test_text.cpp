@@ -136,3 +136,33 @@ TEST(TextRules, InvalidUtf8IsRejectedByEveryOperation) {
 
 }  // namespace
 }  // namespace orvessa::analysis
+
+namespace orvessa::analysis {
+namespace {
+
+TEST(FoldForMatching, CaseLineBreaksAndHyphenationFoldAndEveryByteKnowsItsOrigin) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"AHMET YILMAZ", "ahmet yilmaz"},
+      {"İpek Işık ıIiİ", "ipek işik iiii"},
+      {"I\u0307 i\u0307", "i i"},  // a combining dot above after an i vanishes
+      {"Ahmet \n\t Yılmaz", "ahmet yilmaz"},
+      {"Kah-\n ramanmaraşlı", "kahramanmaraşli"},
+      {"Kah- raman, Kaya -\nDemir", "kah- raman, kaya - demir"},
+      {"Ay\u00adşe", "ayşe"},
+      {"ÇĞÖŞÜ", "çğöşü"},
+  };
+  for (const auto& [text, folded] : cases) EXPECT_EQ(fold_for_matching(text).text, folded) << text;
+
+  const std::string text = "Işıl Kah-\nraman";
+  const folded_text f = fold_for_matching(text);
+  ASSERT_EQ(f.begin.size(), f.text.size());
+  ASSERT_EQ(f.end.size(), f.text.size());
+  const std::size_t r = f.text.find('r');
+  EXPECT_EQ(text.substr(f.begin[0], f.end[0] - f.begin[0]), "I");
+  EXPECT_EQ(text.substr(f.begin[1], f.end[1] - f.begin[1]), "ş");  // both bytes of ş
+  EXPECT_EQ(text.substr(f.begin[r], f.end.back() - f.begin[r]), "raman");
+  EXPECT_EQ(f.begin[r], text.find('r'));  // the hyphen and the line break are skipped
+}
+
+}  // namespace
+}  // namespace orvessa::analysis

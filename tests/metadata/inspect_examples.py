@@ -134,7 +134,7 @@ try:
             ("Prof. Ahmet Yılmaz geldi", "Prof. [KISI_001] geldi"),
             ("Ahmet'İN", "[KISI_001]'İN"),
             ("Ahmet’in ve Ahmet ' in", "[KISI_001] ve [KISI_001]"),
-            ("AHMET YILMAZ", "AHMET YILMAZ"),
+            ("AHMET YILMAZ", "[KISI_001]"),  # any letter case
             ("Aliye ile Ali", "Aliye ile [KISI_002]"),
             # Aliases that begin or end with a non-word character are masked beside a space too.
             ("Mavi A.Ş. ile Tel: +905321234567", "[KURUM_VEYA_ADRES_001] ile Tel: [TELEFON_001]"),

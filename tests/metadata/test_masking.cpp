@@ -57,7 +57,7 @@ TEST(Masking, AliasesLongestFirstWithSuffixesAsWholeWords) {
       {"Ahmet'İN", "[KISI_001]'İN"},  // a suffix with the capital dotted İ is not swallowed
       {"Ahmet’in ve Ahmet ' in ve Ahmet'ten", "[KISI_001] ve [KISI_001] ve [KISI_001]"},
       {"Ahmet'çi, Ahmet'Çİ", "[KISI_001], [KISI_001]'Çİ"},  // Turkish letters are swallowed, İ is not
-      {"AHMET YILMAZ", "AHMET YILMAZ"},
+      {"AHMET YILMAZ", "[KISI_001]"},
       {"Aliye ile Ali, Ali Kaya'ya", "Aliye ile [KISI_002], [KISI_002]"},
       {"Ahmetler", "Ahmetler"},
       {"_Ali Ali_ Ali1 1Ali", "_Ali Ali_ Ali1 1Ali"},
@@ -87,6 +87,34 @@ TEST(Masking, MultiWordAliasesMatchAcrossLineBreaksAndOtherWhitespace) {
       {"Ali\u200bKaya", "[KISI_002]\u200bKaya"},      // a zero-width space is no whitespace
   };
   const metadata_document doc = contract();
+  for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
+}
+
+// A heading in capitals, a name written without Turkish letters, a line break or a line-end
+// hyphenation inside a name: each is still the alias. Where the folded text joins a hyphenated
+// word, the parts are no longer whole words of their own.
+TEST(Masking, AliasesMatchInAnyLetterCaseAndAcrossLineEndHyphenation) {
+  metadata_document doc = contract();
+  doc.entities.push_back(entity("KISI", "[KISI_003]", "Işıl Kahramanmaraşlıoğlu",
+                                {"Işıl Kahramanmaraşlıoğlu", "Kahramanmaraşlıoğlu", "Kah"}));
+  doc.entities.push_back(entity("KISI", "[KISI_004]", "Ilgın Şahbaz", {"Ilgın Şahbaz"}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"SAYIN AHMET YILMAZ'IN dosyası", "[KISI_001] dosyası"},
+      {"ahmet yılmaz ve AHMET YILMAZ'ın", "[KISI_001] ve [KISI_001]"},
+      {"AHMET'İN", "[KISI_001]'İN"},  // the suffix is read as written: İ does not continue it
+      {"AHMET YILMAZ\nve YILMAZ", "[KISI_001]\nve [KISI_001]"},
+      {"ALİ KAYA, ALI KAYA, Ali kaya", "[KISI_002], [KISI_002], [KISI_002]"},
+      {"ALİYE", "ALİYE"},
+      {"IŞIL KAHRAMANMARAŞLIOĞLU", "[KISI_003]"},
+      {"Işıl Kah-\nramanmaraşlıoğlu'na", "[KISI_003]"},
+      {"Kahraman-\n  maraşlıoğlu ve Kah", "[KISI_003] ve [KISI_003]"},
+      {"Kah-\nraman", "Kah-\nraman"},               // "Kah" is not a whole word of "Kahraman"
+      {"Kah- raman", "[KISI_003]- raman"},          // no line break: a dash, not a hyphenation
+      {"Kahramanmaraş\u00adlıoğlu", "[KISI_003]"},  // a soft hyphen is invisible
+      {"ILGIN ŞAHBAZ, ılgın şahbaz, İlgın Şahbaz", "[KISI_004], [KISI_004], [KISI_004]"},
+      {"MAVİ A.Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      {"İletişim: BEY@FIRMA.COM", "İletişim: [EPOSTA_001]"},
+  };
   for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
 }
 
@@ -239,13 +267,23 @@ std::string reference_masking(const std::string& text, const metadata_document& 
   std::stable_sort(replace_map.begin(), replace_map.end(), [](const auto& a, const auto& b) {
     return analysis::text_length(a.first) > analysis::text_length(b.first);
   });
+  // A code point in any letter case; the four i's are one letter.
+  const auto any_case = [](char32_t c) {
+    std::string one;
+    analysis::append_utf8(one, c);
+    if (one == "i" || one == "I" || one == "ı" || one == "İ") return std::string("(?:i|I|ı|İ)");
+    return "(?:" + analysis::escape(one) + "|" + analysis::escape(analysis::lowercase(one)) + "|" +
+           analysis::escape(analysis::uppercase(one)) + ")";
+  };
   std::string masked = text;
   for (const auto& [alias, mask] : replace_map) {
     const std::u32string code_points = analysis::decode_utf8(alias);
     // A multi-word alias also matches with any run of whitespace between its words.
     std::string words;
-    for (const std::string& word : analysis::split_words(alias))
-      words += (words.empty() ? "" : "\\s+") + analysis::escape(word);
+    for (const std::string& word : analysis::split_words(alias)) {
+      words += words.empty() ? "" : "\\s+";
+      for (const char32_t c : analysis::decode_utf8(word)) words += any_case(c);
+    }
     const std::string source = (analysis::is_word_character(code_points.front()) ? "\\b" : "") + words +
                                "(?:\\s*['’]\\s*[a-zA-ZçğıöşüÇĞIÖŞÜ]+\\b)?" +
                                (analysis::is_word_character(code_points.back()) ? "\\b" : "");
@@ -265,9 +303,10 @@ struct random_case {
 
 random_case make_random_case(unsigned seed) {
   static const std::vector<std::string> words = {
-      "Ali",      "Can",      "Ece",     "Ayşe",       "İpek",      "Öz",       "Işık",      "Çağ",
-      "Ali Can",  "Ece Öz",   "Can Ece", "A.Ş.",       "Mavi A.Ş.", "+90 532",  "ali@x.com", "Mah.",
-      "05.03.24", "Ali, Can", "KISI",    "[KISI_001]", "x]",        "Can\nEce", "Öz'ün"};
+      "Ali",      "Can",     "Ece",        "Ayşe",      "İpek",     "Öz",        "Işık",  "Çağ",
+      "ALİ",      "ALI CAN", "ece öz",     "IŞIK",      "ipek",     "AYŞE",      "ÖZ'ÜN", "Ali Can",
+      "Ece Öz",   "Can Ece", "A.Ş.",       "Mavi A.Ş.", "+90 532",  "ali@x.com", "Mah.",  "05.03.24",
+      "Ali, Can", "KISI",    "[KISI_001]", "x]",        "Can\nEce", "Öz'ün"};
   static const std::vector<std::string> glue = {" ",      " ",    "  ", ", ",     ". ",     "'in ", "’e ",
                                                 " ' ya ", "'İN ", "\n", "\n'e ",  " '\nin", "ler ", "_",
                                                 "1",      "-",    ": ", "\u00a0", "(",      ") ",   "\u2028"};
@@ -314,7 +353,7 @@ TEST(MaskingProperties, SameAsPlainPassesAndNothingLeftBehind) {
           const std::string trimmed = analysis::trim(alias);
           if (!c.bracketed_masks || trimmed.find_first_of("[]") != std::string::npos) continue;
           const analysis::pattern whole =
-              analysis::compile_pattern("(?<!\\w)" + analysis::escape(trimmed) + "(?!\\w)");
+              analysis::compile_pattern("(?<!\\w)" + analysis::escape(trimmed) + "(?!\\w)", {true});
           EXPECT_TRUE(analysis::find_all(whole, masked).empty())
               << "alias '" << trimmed << "' in: " << masked;
         }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <tuple>
 
+#include "base/failure_chain.hpp"
+#include "pipeline/leak_guard.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace orvessa::pipeline {
@@ -103,7 +105,7 @@ TEST(MaskJob, CancellingLeavesNoNewFileAndTheEarlierOutputsUntouched) {
       {"before the model loads", job_stage::loading_model, 0, 0},
       {"after the first chunk", job_stage::detecting, 1, 1},
       {"before grouping", job_stage::grouping, 0, 3},
-      {"while writing", job_stage::writing, 0, 3},
+      {"while writing", job_stage::writing, 0, 6},  // the leak guard read the masked text's 3 chunks
   };
   for (const auto& c : cases) {
     scratch_folder folder;
@@ -132,6 +134,73 @@ TEST(MaskJob, CancellingLeavesNoNewFileAndTheEarlierOutputsUntouched) {
               (std::vector<std::string>{"belge.pdf", "belge_masked.pdf", "belge_metadata.json"}))
         << c.when;
   }
+}
+
+// The engine sees the masked text too: a name it finds only there (here, only beside a mask
+// code) joins the metadata and is masked before anything is written.
+TEST(MaskJob, TheLeakGuardMasksWhatTheDetectorsFindInTheMaskedText) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", "Ahmet Yılmaz ile Zeynep Akçaoğlu geldi.\n");
+  masking_steps steps = text_steps();
+  steps.load_engine = [] {
+    return loaded_engine{[](const std::string& chunk) {
+                           std::vector<analysis::detection> found;
+                           if (chunk.find("Ahmet Yılmaz") != std::string::npos)
+                             found.push_back({"Ahmet Yılmaz", "PER"});
+                           if (chunk.find("[KISI_001]") != std::string::npos)
+                             found.push_back({"Zeynep Akçaoğlu", "PER"});
+                           return found;
+                         },
+                         "stand-in"};
+  };
+  const mask_result result = mask_document(folder.file("belge.pdf"), steps, {});
+  EXPECT_EQ(result.groups_per_category, (std::map<std::string, std::size_t>{{"KISI", 2}}));
+  EXPECT_EQ(read_file(folder / "belge_masked.pdf"), "[KISI_001] ile [KISI_002] geldi.\n");
+}
+
+// A value the masking cannot replace ("AhmetYılmaz", written without its space) is still
+// readable: the job fails, says which kind of data it was, and writes nothing.
+TEST(MaskJob, RefusesToWriteWhenAValueIsStillReadable) {
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", "Ahmet Yılmaz geldi. Tutanak: AhmetYılmaz imzaladı.\n");
+  write_file(folder / "belge_masked.pdf", "old masked");
+  try {
+    mask_document(folder.file("belge.pdf"), text_steps(), {});
+    FAIL() << "the job wrote a masked PDF with a readable name";
+  } catch (const std::exception& failure) {
+    const base::failure_description described = base::describe_failure(std::current_exception());
+    EXPECT_NE(described.message.find("kişi adı"), std::string::npos) << described.message;
+    EXPECT_NE(described.message.find("yazılmadı"), std::string::npos) << described.message;
+  }
+  EXPECT_EQ(read_file(folder / "belge_masked.pdf"), "old masked");
+  EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf"}));
+}
+
+TEST(LeakGuard, ReadableAliasesIgnoreCaseAndWhitespaceButNotWordBoundaries) {
+  metadata::metadata_document doc;
+  doc.entities = {
+      {"PERSON_001", "KISI", "unknown", "Ali Kaya", std::nullopt, {"Ali Kaya", "Ali"}, "[KISI_001]", "high"}};
+  doc.indirect_identifiers = {{"INDIRECT_001",
+                               "TELEFON",
+                               std::nullopt,
+                               std::nullopt,
+                               "+90 532",
+                               {"+90 532"},
+                               "[TELEFON_001]",
+                               "medium"}};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"[KISI_001] ve [TELEFON_001]", {}},  {"ALİKAYA geldi", {"Ali Kaya"}}, {"A L İ geldi", {"Ali"}},
+      {"Aliye, Kayalı, [KISI_001]'in", {}}, {"Tel:+90532", {"+90 532"}},
+  };
+  for (const auto& [text, aliases] : cases) {
+    std::vector<std::string> found;
+    for (const readable_value& value : readable_aliases(text, doc)) found.push_back(value.alias);
+    EXPECT_EQ(found, aliases) << text;
+  }
+  EXPECT_EQ(new_drafts({"Ali Kaya (KISI)", "[KISI_001] Bey (KISI)", "] Yazılım (KURUM)", "Veli Can (KISI)",
+                        "Veli Can (KISI)"},
+                       {"Ali Kaya (KISI)"}),
+            (std::vector<std::string>{"Veli Can (KISI)"}));
 }
 
 TEST(UnmaskJob, RestoresTheMaskedPdfAndCancellingKeepsTheEarlierRestoredFile) {

@@ -1,0 +1,26 @@
+#pragma once
+// Word lists the name rules consult; built into the program (resources/lexicon, made by
+// tools/lexicon/make_lexicon.py from the nlptoolkit-dictionary word list).
+
+#include <string_view>
+
+namespace orvessa::analysis {
+
+// Whether a word (any letter case) is an ordinary Turkish word and not only a proper noun:
+// "Fatura", "BRANŞ", "internet" are; "Yılmaz", "Kaya" and "Müşteri" are listed as proper nouns
+// too and are not. Words of fewer than three letters are never listed.
+bool is_common_word(std::string_view word);
+
+// Whether a word is a common word, or one with a possessive or plural ending ("Formu",
+// "Adresi", "Bulvarı", "Randevuları"): a stem of four letters or more that is a common word.
+bool is_common_word_form(std::string_view word);
+
+// Whether a word (any letter case) is a proper noun that is no city or district: given names
+// and surnames ("Yeter", "İsmet", "Karahasanoğlu"), and other names too.
+bool is_given_name(std::string_view word);
+
+// The embedded lists: one lower-case word a line.
+std::string_view common_words_text();
+std::string_view given_names_text();
+
+}  // namespace orvessa::analysis

@@ -1,0 +1,216 @@
+#include "analysis/name_context.hpp"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "analysis/identifiers.hpp"
+#include "analysis/lexicon.hpp"
+#include "analysis/text.hpp"
+#include "analysis/word_alignment.hpp"
+
+namespace orvessa::analysis {
+
+namespace {
+
+// Labels and titles before a name, as folded words, longest first where one begins another.
+const std::vector<std::vector<std::string>>& labels_before() {
+  static const std::vector<std::vector<std::string>> labels = [] {
+    std::vector<std::vector<std::string>> folded;
+    for (const char* label : {"Hasta Adı Soyadı", "Adı Soyadı", "Ad Soyad", "Hasta Adı", "Adı", "Soyadı",
+                              "Alıcı", "Gönderen", "Davacı", "Davalı", "Vekili", "Sayın", "Av.", "Uzm. Dr.",
+                              "Prof. Dr.", "Doç. Dr.", "Dr.", "Bay", "Bayan"}) {
+      std::vector<std::string> words;
+      for (const std::string& word : split_words(label)) words.push_back(fold_for_matching(word).text);
+      folded.push_back(std::move(words));
+    }
+    return folded;
+  }();
+  return labels;
+}
+
+bool is_title_after(const std::string& folded) {
+  return folded == "hanım" || folded == "hanim" || folded == "bey";
+}
+
+struct token {
+  std::size_t begin;
+  std::size_t end;
+  bool starts_line;    // a line break (or the start of the text) precedes it
+  bool ends_label;     // it ends with a colon ("Adresi:")
+  std::string folded;  // without a trailing colon or comma
+};
+
+std::vector<token> tokens_of(std::string_view text) {
+  std::vector<token> tokens;
+  bool line_start = true;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t next = pos;
+    const char32_t c = base::read_code_point(text, next);
+    if (is_whitespace(c)) {
+      line_start = line_start || c == U'\n' || c == U'\r';
+      pos = next;
+      continue;
+    }
+    std::size_t end = next;
+    while (end < text.size()) {
+      std::size_t after = end;
+      if (is_whitespace(base::read_code_point(text, after))) break;
+      end = after;
+    }
+    std::string_view word = text.substr(pos, end - pos);
+    const bool colon = word.back() == ':';
+    while (!word.empty() && (word.back() == ':' || word.back() == ',')) word.remove_suffix(1);
+    tokens.push_back({pos, end, line_start, colon, fold_for_matching(word).text});
+    line_start = false;
+    pos = end;
+  }
+  return tokens;
+}
+
+// The name word a token holds: its end in the text, and whether the name must stop after it.
+struct name_word {
+  std::size_t end;
+  bool last;
+};
+
+bool is_label_word(const std::string& folded) {
+  for (const auto& label : labels_before())
+    for (const std::string& word : label)
+      if (word == folded) return true;
+  return is_title_after(folded);
+}
+
+// The letter case a name word must have: any (a capital first), all capitals, or title case.
+enum class shape { any, capitals, title };
+
+std::optional<name_word> as_name_word(std::string_view text, const token& t, shape wanted) {
+  std::size_t end = t.begin;
+  bool last = false;
+  std::u32string letters;
+  while (end < t.end) {
+    std::size_t next = end;
+    const char32_t c = base::read_code_point(text, next);
+    if (!is_letter(c)) {
+      last = true;
+      break;
+    }
+    letters += c;
+    end = next;
+  }
+  if (letters.size() < 2 || !u_isupper(static_cast<UChar32>(letters.front()))) return std::nullopt;
+  if (wanted != shape::any) {
+    if (letters.size() < 3) return std::nullopt;  // "VE", "De"
+    for (std::size_t k = 1; k < letters.size(); ++k)
+      if ((wanted == shape::capitals) == static_cast<bool>(u_islower(static_cast<UChar32>(letters[k]))))
+        return std::nullopt;
+  }
+  // Punctuation or an apostrophe suffix may follow the letters and ends the name ("K.",
+  // "Yılmaz,", "Yılmaz'ın"); a digit makes no name ("B2").
+  if (end < t.end) {
+    std::size_t pos = end;
+    const char32_t c = base::read_code_point(text, pos);
+    if (is_word_character(c)) return std::nullopt;
+  }
+  const std::string word(text.substr(t.begin, end - t.begin));
+  const std::string folded = fold_for_matching(word).text;
+  if (is_common_word_form(word) || is_label_word(folded) || is_field_label(word)) return std::nullopt;
+  return name_word{end, last};
+}
+
+finding person_finding(std::string_view text, std::size_t begin, std::size_t end) {
+  return {as_read(text.substr(begin, end - begin)), "KISI", begin, end, detector::pattern};
+}
+
+// The name of one to `most` words from token `first` on, on one line.
+std::optional<finding> name_from(std::string_view text, const std::vector<token>& tokens, std::size_t first,
+                                 std::size_t most, shape wanted) {
+  std::optional<std::size_t> end;
+  for (std::size_t i = first; i < tokens.size() && i < first + most; ++i) {
+    if (i > first && tokens[i].starts_line) break;
+    // A word with a colon, or just before one, is the next field's label ("Randevu Tarihi:").
+    if (tokens[i].ends_label ||
+        (i + 1 < tokens.size() && tokens[i + 1].ends_label && !tokens[i + 1].starts_line))
+      break;
+    const std::optional<name_word> word = as_name_word(text, tokens[i], wanted);
+    if (!word) break;
+    end = word->end;
+    if (word->last) break;
+  }
+  if (!end) return std::nullopt;
+  return person_finding(text, tokens[first].begin, *end);
+}
+
+// The length in tokens of the label that begins at token i, 0 when none does.
+std::size_t label_at(const std::vector<token>& tokens, std::size_t i) {
+  for (const auto& label : labels_before()) {
+    if (i + label.size() > tokens.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < label.size() && same; ++k) same = tokens[i + k].folded == label[k];
+    if (same) return label.size();
+  }
+  return 0;
+}
+
+// Whether the line of token i holds a digit (or, with `or_lower`, a lower-case letter). A line
+// in capitals alone is a heading ("VEKİL EDENLER", "HASTA KABUL FORMU"); a row of a list or a
+// table holds numbers ("11 İSMET GÜVENDİ 85689348506 D Blok 2").
+bool line_holds(std::string_view text, const std::vector<token>& tokens, std::size_t i, bool or_lower) {
+  std::size_t first = i;
+  while (first > 0 && !tokens[first].starts_line) --first;
+  for (std::size_t k = first; k < tokens.size() && (k == first || !tokens[k].starts_line); ++k)
+    for (std::size_t pos = tokens[k].begin; pos < tokens[k].end;) {
+      const auto c = static_cast<UChar32>(base::read_code_point(text, pos));
+      if (u_isdigit(c) || (or_lower && u_islower(c))) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules) {
+  check_utf8(text);
+  const std::vector<token> tokens = tokens_of(text);
+  std::vector<finding> found;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (rules.after_labels) {
+      if (const std::size_t length = label_at(tokens, i)) {
+        i += length - 1;  // "Hasta Adı" is not read again as "Adı"
+        std::size_t first = i + 1;
+        if (first < tokens.size() &&
+            text.substr(tokens[first].begin, tokens[first].end - tokens[first].begin) == ":")
+          ++first;  // "Davacı : ..."
+        if (auto name = name_from(text, tokens, first, 4, shape::any)) found.push_back(std::move(*name));
+        continue;
+      }
+      if (is_title_after(tokens[i].folded) && i > 0 && !tokens[i].starts_line) {
+        // The name words in front of the title, on its line: up to three.
+        std::size_t first = i;
+        while (first > 0 && i - first < 3 && !tokens[first].starts_line &&
+               as_name_word(text, tokens[first - 1], shape::any) &&
+               !as_name_word(text, tokens[first - 1], shape::any)->last)
+          --first;
+        if (first < i) found.push_back(person_finding(text, tokens[first].begin, tokens[i - 1].end));
+        continue;
+      }
+    }
+    if (!is_given_name(tokens[i].folded) || i + 1 >= tokens.size() || tokens[i + 1].starts_line) continue;
+    for (const shape wanted : {shape::capitals, shape::title}) {
+      if (!(wanted == shape::capitals ? rules.names_in_capitals : rules.names_in_rows)) continue;
+      const std::optional<name_word> given = as_name_word(text, tokens[i], wanted);
+      if (!given || given->last || !as_name_word(text, tokens[i + 1], wanted) ||
+          !line_holds(text, tokens, i, wanted == shape::capitals))
+        continue;
+      if (auto name = name_from(text, tokens, i, 3, wanted)) {
+        found.push_back(std::move(*name));
+        while (i + 1 < tokens.size() && tokens[i + 1].end <= found.back().end) ++i;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace orvessa::analysis

@@ -1,0 +1,32 @@
+#pragma once
+// People the engine misses, found by their context: the words after a form label or a title
+// ("Adı Soyadı: Ahmet Yılmaz", "Alıcı: ...", "Av. ...", "Sayın ..."), before "Hanım" or "Bey",
+// and pairs in capitals that begin with a known name ("İSMET GÜVENDİ" in a list of principals).
+
+#include <string_view>
+#include <vector>
+
+#include "analysis/finding.hpp"
+
+namespace orvessa::analysis {
+
+struct name_context_rules {
+  bool after_labels = true;       // form labels and titles
+  bool names_in_capitals = true;  // a known name and one or two more words, all in capitals
+  bool names_in_rows = true;      // the same in title case, on a line that holds a number
+};
+
+// Person findings (label KISI, with offsets, as the document reads them):
+// - after a form label or a title (Adı Soyadı, Ad Soyad, Adı, Soyadı, Hasta Adı, Alıcı,
+//   Gönderen, Davacı, Davalı, Vekili, Sayın, Av., Dr., Uzm. Dr., Prof. Dr., Doç. Dr., Bay,
+//   Bayan; a colon after it or not), the next one to four name words; before Hanım or Bey, the
+//   one to three name words in front of it;
+// - in capitals, a word of the given-name list followed by one or two more words, on a line that
+//   is not a heading in capitals; in title case the same on a line that holds a number (a row
+//   of a table or a list: "8 Fadime Uğurlu 82943648396 C Blok 8").
+// A name word starts with a capital letter, has two letters or more and no digit, and is not
+// an ordinary word, a label or a title; an apostrophe suffix or punctuation after a word ends
+// the name. The name's words stand on one line.
+std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules = {});
+
+}  // namespace orvessa::analysis

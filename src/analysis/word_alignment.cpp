@@ -1,0 +1,171 @@
+#include "analysis/word_alignment.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "analysis/lexicon.hpp"
+#include "analysis/text.hpp"
+
+namespace orvessa::analysis {
+
+namespace {
+
+bool is_soft_hyphen(char32_t c) {
+  return c == U'\u00ad';
+}
+
+bool is_hyphen(char32_t c) {
+  return c == U'-' || c == U'\u2010' || is_soft_hyphen(c);
+}
+
+bool is_line_break(char32_t c) {
+  return c == U'\n' || c == U'\r' || c == U'\u2028' || c == U'\u2029' || c == U'\u0085';
+}
+
+// A character inside a word: a word character, a combining mark or a soft hyphen.
+bool is_word_piece(char32_t c) {
+  return is_word_character(c) || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0 ||
+         is_soft_hyphen(c);
+}
+
+char32_t at(std::string_view text, std::size_t pos) {
+  return base::read_code_point(text, pos);
+}
+
+char32_t before(std::string_view text, std::size_t pos) {
+  return at(text, base::previous_code_point_start(text, pos));
+}
+
+std::size_t after(std::string_view text, std::size_t pos) {
+  base::read_code_point(text, pos);
+  return pos;
+}
+
+// Where a line-end hyphenation that begins at `pos` (a hyphen after a word character) ends: at
+// the first character of the next line's word; `pos` when there is none.
+std::size_t past_hyphenation(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || !is_hyphen(at(text, pos))) return pos;
+  bool broken = false;
+  for (std::size_t next = after(text, pos); next < text.size(); next = after(text, next)) {
+    const char32_t c = at(text, next);
+    if (!is_whitespace(c)) return broken && is_word_character(c) ? next : pos;
+    broken = broken || is_line_break(c);
+  }
+  return pos;
+}
+
+// Whether `pos` lies inside a word: a word piece on both sides, or a line-end hyphenation
+// joining the two sides.
+bool inside_word(std::string_view text, std::size_t pos) {
+  if (pos == 0 || pos >= text.size() || !is_word_piece(before(text, pos))) return false;
+  return is_word_piece(at(text, pos)) || past_hyphenation(text, pos) != pos;
+}
+
+// The end of the word that `pos` lies inside.
+std::size_t word_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    if (is_word_piece(at(text, pos))) {
+      pos = after(text, pos);
+      continue;
+    }
+    const std::size_t joined =
+        pos > 0 && is_word_piece(before(text, pos)) ? past_hyphenation(text, pos) : pos;
+    if (joined == pos) break;
+    pos = joined;
+  }
+  return pos;
+}
+
+// An ordinary word found alone: a common Turkish word ("Fatura", "İnternet") or a code of two or
+// three capital Latin letters ("TRY", "PHP"). Masked wherever it stands, it would hide the
+// document's ordinary words and name no one.
+bool is_ordinary_word(const std::string& word) {
+  if (word.find(' ') != std::string::npos) return false;
+  if (is_common_word(word)) return true;
+  return word.size() <= 3 &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// A person group that runs on past the name into the next cell of a table ("Levent Sarıgül
+// Randevu", "SERKAN KILIÇARSLAN Tutar") ends before its trailing ordinary words: as an alias,
+// the whole stretch would mask nothing elsewhere, and as a name its parts would mask the word.
+std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t start, std::size_t end) {
+  while (true) {
+    std::size_t last = end;
+    while (last > start && !is_whitespace(before(text, last)))
+      last = base::previous_code_point_start(text, last);
+    if (last <= start) return end;  // one word left: it stays
+    std::string word;
+    for (std::size_t pos = last; pos < end;) {
+      const char32_t c = at(text, pos);
+      if (is_letter(c)) append_utf8(word, c);
+      pos = after(text, pos);
+    }
+    if (word.empty() || !is_common_word_form(word)) return end;
+    while (last > start && is_whitespace(before(text, last)))
+      last = base::previous_code_point_start(text, last);
+    end = last;
+  }
+}
+
+}  // namespace
+
+std::string as_read(std::string_view text) {
+  std::string out;
+  bool pending_space = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = at(text, pos);
+    if (is_whitespace(c)) {
+      pending_space = !out.empty();
+      pos = after(text, pos);
+      continue;
+    }
+    if (is_hyphen(c) && !out.empty() && !pending_space && is_word_character(before(out, out.size()))) {
+      const std::size_t joined = past_hyphenation(text, pos);
+      if (joined != pos) {
+        pos = joined;
+        continue;
+      }
+    }
+    const std::size_t next = after(text, pos);
+    if (!is_soft_hyphen(c)) {
+      if (pending_space) out += ' ';
+      out.append(text.substr(pos, next - pos));
+    }
+    pending_space = false;
+    pos = next;
+  }
+  return out;
+}
+
+std::vector<finding> align_to_words(std::string_view text, std::vector<finding> findings) {
+  check_utf8(text);
+  std::vector<finding> aligned;
+  aligned.reserve(findings.size());
+  for (finding& found : findings) {
+    if (found.source != detector::engine) {
+      aligned.push_back(std::move(found));
+      continue;
+    }
+    if (found.start == finding::no_offset || found.end > text.size() || found.start >= found.end) {
+      if (!trim(found.text).starts_with("##")) aligned.push_back(std::move(found));
+      continue;
+    }
+    std::size_t start = found.start;
+    std::size_t end = found.end;
+    if (inside_word(text, start)) start = word_end(text, start);
+    if (inside_word(text, end)) end = word_end(text, end);
+    if (start >= end) continue;
+    if (found.label == "PER") end = without_trailing_ordinary_words(text, start, end);
+    std::string read = as_read(text.substr(start, end - start));
+    if (read.empty() || is_ordinary_word(read)) continue;
+    found.text = std::move(read);
+    found.start = start;
+    found.end = end;
+    aligned.push_back(std::move(found));
+  }
+  return aligned;
+}
+
+}  // namespace orvessa::analysis

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/name_context.hpp"
+
+namespace orvessa::analysis {
+namespace {
+
+std::vector<std::string> names(const std::string& text, const name_context_rules& rules = {}) {
+  std::vector<std::string> found;
+  for (const finding& f : find_names_in_context(text, rules)) {
+    EXPECT_EQ(f.label, "KISI");
+    EXPECT_EQ(text.substr(f.start, f.end - f.start).empty(), false);
+    found.push_back(f.text);
+  }
+  return found;
+}
+
+using texts = std::vector<std::string>;
+
+TEST(NameContext, TheWordsAfterAFormLabelOrATitle) {
+  const std::pair<std::string, texts> cases[] = {
+      {"Hasta Adı: Zehra Nur Kılıçarslan\n", {"Zehra Nur Kılıçarslan"}},
+      {"Adı Soyadı: Levent Sarıgül Randevu Tarihi: 12.03.2024", {"Levent Sarıgül"}},
+      {"Alıcı: Kadir Oktay\nAlıcı Adresi: Akdeniz Mah.", {"Kadir Oktay"}},
+      {"Davacı : Hakan Yurdakul'un vekili", {"Hakan Yurdakul"}},
+      {"Av. Selin Karataş Hukuk Bürosu", {"Selin Karataş"}},  // "Hukuk" is an ordinary word
+      {"Prof. Dr. Arif Güldoğan ve Doç. Dr. Şeyma Öztürk", {"Arif Güldoğan", "Şeyma Öztürk"}},
+      {"Sayın Müdür,", {}},                       // an ordinary word is no name
+      {"Sayın\nAhmet Yılmaz", {"Ahmet Yılmaz"}},  // the name may start the next line
+      {"Gönderen: Derya\nKocabıyık", {}},         // but its words stand on one line
+      {"Gönderen: B2 Blok", {}},
+      {"dün Ayşe Hanım geldi, Kemal Bey de", {"Ayşe", "Kemal"}},
+      {"Adı Soyadı TC Kimlik No", {}},  // a table's header row
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
+}
+
+TEST(NameContext, AKnownNameInCapitalsStartsAPersonInARowButNotInAHeading) {
+  const std::pair<std::string, texts> cases[] = {
+      {"11 İSMET GÜVENDİ 85689348506 D Blok 2", {"İSMET GÜVENDİ"}},
+      {"7 NECMETTİN KARAHASANOĞLU 84109098076", {"NECMETTİN KARAHASANOĞLU"}},
+      {"VEKİL EDENLER\n", {}},    // a line in capitals alone is a heading
+      {"İSMET Güvendi 123", {}},  // both words in capitals
+      {"BRANŞ DAHİLİYE 12", {}},  // not a name to begin with
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, true, false}), expected) << text;
+}
+
+TEST(NameContext, AKnownNameInTitleCaseStartsAPersonInARowWithNumbers) {
+  const std::pair<std::string, texts> cases[] = {
+      {"10 Fadime Uğurlu 82943648396 C Blok 8", {"Fadime Uğurlu"}},
+      {"12 Yeter Özbilgiç 91372836076 D Blok 10", {"Yeter Özbilgiç"}},
+      {"Fadime Uğurlu geldi", {}},      // prose: the engine's part
+      {"Atatürk Bulvarı No: 112", {}},  // an ordinary word with its ending
+      {"Kemal Bey 3 kez aradı", {}},    // a title is no surname
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, false, true}), expected) << text;
+}
+
+}  // namespace
+}  // namespace orvessa::analysis
