@@ -43,6 +43,10 @@ companion_paths get_base_name_and_paths(std::string_view path) {
   return {base + ".pdf", base + "_masked.pdf", base + "_unmasked.pdf", base + "_metadata.json"};
 }
 
+bool is_masked_pdf_name(std::string_view path) {
+  return matching_ending_bytes(without_ending(path, ".pdf"), "_masked") > 0;
+}
+
 std::string file_name_part(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && static_cast<unsigned char>(path[0]) < 0x80) path.remove_prefix(2);
   const std::size_t slash = path.find_last_of("/\\");

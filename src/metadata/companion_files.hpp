@@ -20,6 +20,10 @@ struct companion_paths {
 // written; nothing is resolved or normalised.
 companion_paths get_base_name_and_paths(std::string_view path);
 
+// Whether `path` names a masked PDF: its base lost a "_masked" ending (rapor_masked.pdf,
+// rapor_MASKED.PDF).
+bool is_masked_pdf_name(std::string_view path);
+
 // The text after the last slash or backslash, and after a drive prefix such as "C:".
 std::string file_name_part(std::string_view path);
 

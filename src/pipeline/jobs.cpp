@@ -14,6 +14,7 @@
 #include "metadata/companion_files.hpp"
 #include "metadata/masking.hpp"
 #include "metadata/metadata_document.hpp"
+#include "metadata/restoring.hpp"
 #include "ner/engine.hpp"
 
 namespace orvessa::pipeline {
@@ -65,6 +66,52 @@ bool is_cancellation(const std::exception_ptr& failure) {
   } catch (...) {
     return false;
   }
+}
+
+// The innermost failure of a chain when it is a refusal to mask; null otherwise.
+std::exception_ptr refusal_in(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const mask_refused&) {
+    return failure;
+  } catch (const std::nested_exception& nested) {
+    return nested.nested_ptr() ? refusal_in(nested.nested_ptr()) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Masking a masked PDF would write its metadata file anew from mask codes and lose the identities.
+void refuse_masked_pdf(const std::string& path, const metadata::companion_paths& paths) {
+  if (!metadata::is_masked_pdf_name(path)) return;
+  throw mask_refused("'" + metadata::file_name_part(path) +
+                     "' maskelenmiş bir dosya; yeniden maskelenmedi ve hiçbir dosya yazılmadı. Yeniden "
+                     "maskelemek, kimliklerin tek anahtarı olan '" +
+                     metadata::file_name_part(paths.json_path) +
+                     "' dosyasının üzerine yazardı.\nMaskelemek için özgün dosyayı seçin: '" +
+                     metadata::file_name_part(paths.original_pdf) + "'");
+}
+
+// A text that already holds codes of the metadata file beside it is a masked text under another
+// name (a copy, or an AI's answer): masking it would replace that file. A metadata file that
+// cannot be read holds no key to keep.
+void refuse_text_with_own_codes(const std::string& path, const metadata::companion_paths& paths,
+                                std::string_view text) {
+  if (!base::path_exists(paths.json_path)) return;
+  metadata::metadata_document document;
+  try {
+    document = metadata::read_metadata_file(paths.json_path);
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::vector<metadata::found_code> codes = metadata::find_mask_codes(text, document);
+  if (codes.empty()) return;
+  throw mask_refused("'" + metadata::file_name_part(path) + "' metni '" +
+                     metadata::file_name_part(paths.json_path) + "' dosyasının maske kodlarını içeriyor (" +
+                     std::string(text.substr(codes.front().begin, codes.front().end - codes.front().begin)) +
+                     "): zaten maskelenmiş bir metin. Maskelenmedi ve hiçbir dosya yazılmadı; yeniden "
+                     "maskelemek, kimliklerin tek anahtarı olan bu dosyanın üzerine yazardı.\nMaskelemek "
+                     "için bu metadata dosyasını oluşturan özgün, maskelenmemiş belgeyi seçin.");
 }
 
 std::map<std::string, std::size_t> count_per_category(const metadata::metadata_document& document) {
@@ -119,6 +166,7 @@ namespace {
 // The masking job's stages; mask_document runs them and tells a cancellation from a failure.
 mask_result run_mask_stages(const std::string& path, const masking_steps& steps, const job_control& control) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  refuse_masked_pdf(path, paths);
   mask_result result;
 
   begin_stage(control, job_stage::loading_model);
@@ -131,6 +179,7 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
     return steps.extract_text(base::path_from_utf8(path), page_progress(control));
   });
   run_step("checking that the text is readable", [&] { require_readable_text(text); });
+  refuse_text_with_own_codes(path, paths, text);
 
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
@@ -143,15 +192,18 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   begin_stage(control, job_stage::grouping);
   const analysis::grouped_entities groups =
       run_step("grouping the entities", [&] { return analysis::deterministic_grouping_to_json(drafts); });
-  const metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
+  metadata::metadata_document document = run_step("assigning identifiers and masks", [&] {
     return metadata::format_and_assign_ids(groups, metadata::make_document_id(paths.original_pdf));
   });
-  const std::string metadata_text =
-      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
 
   begin_stage(control, job_stage::masking);
-  const std::string masked_text =
-      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
+  metadata::masked_text masked =
+      run_step("masking the text", [&] { return metadata::apply_masking_with_record(text, document); });
+  // What each code replaced goes into the metadata, so that restoring gives the text back exactly.
+  metadata::record_occurrences(document, masked.occurrences);
+  const std::string& masked_text = masked.text;
+  const std::string metadata_text =
+      run_step("formatting the metadata", [&] { return metadata::metadata_document_to_text(document); });
 
   // Both files are written completely before either replaces its predecessor, so that a failure
   // never leaves new mask codes beside an old masked PDF (or the reverse).
@@ -180,6 +232,8 @@ mask_result mask_document(const std::string& path, const masking_steps& steps, c
   } catch (...) {
     // A cancellation inside a step arrives wrapped in the step's failure: it is no failure.
     if (is_cancellation(std::current_exception())) throw job_cancelled();
+    if (const std::exception_ptr refusal = refusal_in(std::current_exception()))
+      std::rethrow_exception(refusal);
     throw;
   }
 }

@@ -70,6 +70,13 @@ struct job_cancelled : std::runtime_error {
   job_cancelled() : std::runtime_error("İşlem iptal edildi.") {}
 };
 
+// Masking would overwrite the metadata file that holds the only key to a masked text's identities:
+// the file chosen is a masked PDF, or its text already holds mask codes of the metadata file beside
+// it. The message names the file to mask instead; nothing was written.
+struct mask_refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct mask_result {
   std::string masked_pdf;  // the files written, UTF-8 paths
   std::string json_path;
@@ -80,7 +87,8 @@ struct mask_result {
 
 // Masks the PDF at `path` (UTF-8): reads its text, finds and groups the personal data, and
 // replaces the masked PDF and the metadata file beside it, both or neither. Each step runs in
-// base::run_step, so a failure carries the step it happened in.
+// base::run_step, so a failure carries the step it happened in. Raises mask_refused, before any
+// file is written, for a masked PDF or a text that holds the codes of its own metadata file.
 mask_result mask_document(const std::string& path, const masking_steps& steps, const job_control& control);
 
 struct unmask_result {

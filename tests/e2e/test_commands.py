@@ -168,9 +168,11 @@ class MaskUnmaskReport(Folder):
         self.assertIn("Oluşturulan dosya:\n%s_unmasked.pdf" % example, unmask_run.stdout)
         restored = flat(pdf_text(self.path(example + "_unmasked.pdf")))
         self.assertIsNone(MASK_CODE.search(restored), "a mask code was not restored")
-        for item in document["entities"] + document["date_entities"] + document["indirect_identifiers"]:
-            if item["mask"] in masked:
-                self.assertIn(flat(item.get("canonical_value", item.get("value"))), restored)
+        # Every code comes back as exactly what it replaced: the restored text is the source's
+        # own text (row by row, as the example's text file has it), word for word; only line
+        # breaks may differ, as the restored PDF is laid out anew.
+        with open(os.path.join(EXAMPLES, example + ".txt"), encoding="utf-8") as stream:
+            self.assertEqual(re.findall(r"\w+", restored), re.findall(r"\w+", stream.read()))
 
         report_run = run("report", masked_pdf)
         self.assertEqual(report_run.returncode, 0, report_run.stderr)
@@ -179,15 +181,13 @@ class MaskUnmaskReport(Folder):
         self.assertIn("Toplam Maskelenecek Öğe: %d\n" % sum(
             len(document[s]) for s in ("entities", "date_entities", "indirect_identifiers")), report_run.stdout)
 
-        # Masking the masked PDF reads it and writes the pair anew from the masked text.
+        # Masking the masked PDF is refused: the metadata file, the only key to the identities,
+        # stays byte for byte, and nothing is written.
+        before = {name: open(self.path(name), "rb").read() for name in os.listdir(self.folder)}
         again = run("mask", masked_pdf)
-        self.assertEqual(again.returncode, 0, again.stderr)
-        remasked = flat(pdf_text(masked_pdf))
-        self.assertEqual([value for value in values if flat(value) in remasked], [],
-                         "personal values left after masking the masked PDF")
-        with open(metadata_path, encoding="utf-8") as stream:
-            check_metadata(self, json.load(stream))
-        self.assertFalse(os.path.exists(self.path(example + "_masked_masked.pdf")))
+        self.assertEqual(again.returncode, 1, again.stderr)
+        self.assertIn("Maskelemek için özgün dosyayı seçin: '%s.pdf'" % example, again.stderr)
+        self.assertEqual({name: open(self.path(name), "rb").read() for name in os.listdir(self.folder)}, before)
 
     def test_unmask_without_a_masked_pdf_reads_the_given_file(self):
         source = self.copy_example("sozlesme.pdf", "rapor.pdf")

@@ -48,6 +48,13 @@ TEST(CompanionPaths, MetadataNameOfUppercaseWindowsPath) {
             "C:\\Belgeler\\Sözleşme_metadata.json");
 }
 
+TEST(CompanionPaths, MaskedPdfNames) {
+  for (const char* masked : {"rapor_masked.pdf", "rapor_MASKED.PDF", "rapor_masked", "C:\\B\\ş_masked.pdf"})
+    EXPECT_TRUE(is_masked_pdf_name(masked)) << masked;
+  for (const char* other : {"rapor.pdf", "rapor_unmasked.pdf", "rapor.pdf_masked.txt", "masked.pdf", ""})
+    EXPECT_FALSE(is_masked_pdf_name(other)) << other;
+}
+
 TEST(FileNamePart, AfterLastSeparatorAndDrive) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\Belgeler\\Sözleşme.pdf", "Sözleşme.pdf"},
