@@ -8,6 +8,8 @@
 #include <iterator>
 #include <tuple>
 
+#include "metadata/masking.hpp"
+#include "metadata/metadata_document.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace orvessa::pipeline {
@@ -156,6 +158,40 @@ TEST(UnmaskJob, RestoresTheMaskedPdfAndCancellingKeepsTheEarlierRestoredFile) {
     EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf",
                                                               "belge_metadata.json", "belge_unmasked.pdf"}));
   }
+}
+
+// Two people named Murat keep two codes, and a first name that could be either of them is
+// masked on its own: restored from the masked PDF it is exactly what stood there, and in an
+// edited text (an AI's answer) it comes back as itself, never as one of the two.
+TEST(UnmaskJob, PeopleSharingAFirstNameStayApartAndComeBackExactly) {
+  const std::string text =
+      "Murat Korkmaz ile Murat Tekin görüştü. Murat Korkmaz'ın vekili geldi.\nİmza: MURAT T.\n";
+  masking_steps steps = text_steps();
+  steps.load_engine = [] {
+    return loaded_engine{[](const std::string&) {
+                           return std::vector<analysis::detection>{
+                               {"Murat Korkmaz", "PER"}, {"Murat Tekin", "PER"}, {"MURAT", "PER"}};
+                         },
+                         "stand-in"};
+  };
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", text);
+  mask_document(folder.file("belge.pdf"), steps, {});
+  const metadata::metadata_document document =
+      metadata::read_metadata_file(folder.file("belge_metadata.json"));
+  std::map<std::string, std::string> mask_of;
+  for (const metadata::metadata_item& item : document.entities) mask_of[*item.canonical_value] = item.mask;
+  ASSERT_EQ(mask_of.size(), 3u);
+  EXPECT_NE(mask_of["Murat Korkmaz"], mask_of["Murat Tekin"]);
+  EXPECT_EQ(read_file(folder / "belge_masked.pdf"),
+            mask_of["Murat Korkmaz"] + " ile " + mask_of["Murat Tekin"] + " görüştü. " +
+                mask_of["Murat Korkmaz"] + " vekili geldi.\nİmza: " + mask_of["MURAT"] + " T.\n");
+
+  unmask_document(folder.file("belge.pdf"), steps, {});
+  EXPECT_EQ(read_file(folder / "belge_unmasked.pdf"), text);
+  EXPECT_EQ(metadata::restore_masks_from_json(
+                "İmza: " + mask_of["MURAT"] + " T. ve " + mask_of["Murat Korkmaz"], document),
+            "İmza: MURAT T. ve Murat Korkmaz");
 }
 
 TEST(ReportCounts, CountsTheGroupsOfEachSectionAndAMissingSectionAsZero) {
