@@ -11,8 +11,14 @@ namespace orvessa::app {
 // Masks the PDF at `path` (UTF-8): writes the masked PDF and the metadata file beside it.
 void run_masking(feedback& context, const std::string& path);
 
-// Restores the identities of the masked PDF that belongs to `path` into the restored PDF.
+// Restores the identities of the masked PDF that belongs to `path` into the restored PDF. `path`
+// may also be an AI's answer (TXT, Markdown, DOCX) with its metadata file beside it. Where no
+// metadata file is beside it, the windows ask for one; the console warns.
 void run_unmasking(feedback& context, const std::string& path);
+
+// Restores the file at `path` itself (PDF, TXT, Markdown or DOCX) with the metadata file the user
+// named, into FILE_unmasked with the same extension beside it.
+void run_unmasking(feedback& context, const std::string& path, const std::string& json_path);
 
 // Shows how many groups of each kind the metadata file of `path` holds.
 void run_report(feedback& context, const std::string& path);

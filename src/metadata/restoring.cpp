@@ -250,13 +250,19 @@ std::vector<text_replacement> plan_restoring(std::string_view text, const metada
   const std::vector<code_at> codes = codes_in(text, table);
   std::vector<std::size_t> count(table.masks.size(), 0);
   for (const code_at& code : codes) ++count[code.id];
+  // The record speaks for the masked text only: a text with another number of codes in all (an
+  // AI's answer, a text where codes were added or removed) gets the canonical values, even where
+  // one code happens to occur as often as it was recorded.
+  std::size_t recorded_in_all = 0;
+  for (const auto& [mask, forms] : document.occurrences) recorded_in_all += forms.size();
+  const bool record_speaks = recorded_in_all == codes.size();
   std::vector<std::size_t> seen(table.masks.size(), 0);
   std::vector<text_replacement> plan;
   plan.reserve(codes.size());
   for (const code_at& code : codes) {
     const std::size_t k = seen[code.id]++;
     const std::vector<std::string>* recorded = table.recorded[code.id];
-    if (recorded != nullptr && recorded->size() == count[code.id])
+    if (record_speaks && recorded != nullptr && recorded->size() == count[code.id])
       plan.push_back({code.begin, code.end, (*recorded)[k]});
     else if (table.values[code.id])
       plan.push_back({code.begin, code.end, *table.values[code.id]});

@@ -34,11 +34,11 @@ struct text_replacement {
   std::string text;
 };
 
-// What restores each code of the text, in order. The k-th occurrence of a code takes the k-th
-// written form its item recorded when the text holds exactly as many occurrences as were
-// recorded (the masked text itself); otherwise (an edited text, an AI's answer) the item's
-// canonical value, "canonical_value" else "value". A code whose items have no value or record
-// that covers it stays as written.
+// What restores each code of the text, in order. When the text holds as many codes in all as the
+// document recorded (the masked text itself), the k-th occurrence of a code takes the k-th written
+// form recorded for it, where its count matches too. Otherwise (an edited text, an AI's answer)
+// the item's canonical value stands in, "canonical_value" else "value". A code whose items have no
+// value and no record that covers it stays as written.
 std::vector<text_replacement> plan_restoring(std::string_view text, const metadata_document& document);
 
 // The text with the replacements made; they are in order and do not overlap.

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "analysis/grouping.hpp"
@@ -9,6 +11,7 @@
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
+#include "documents/docx.hpp"
 #include "documents/pdf_text.hpp"
 #include "metadata/assignment.hpp"
 #include "metadata/companion_files.hpp"
@@ -260,6 +263,73 @@ unmask_result unmask_document(const std::string& path, const masking_steps& step
   steps.write_pdf_file(new_pdf.path, restored_text);
   stop_if_cancelled(control);
   base::replace_file(new_pdf.path, restored_pdf);
+  return result;
+}
+
+namespace {
+
+enum class answer_format { pdf, text, docx, other };
+
+answer_format format_of(const std::string& path) {
+  const std::string extension = metadata::file_extension(path);
+  if (extension == ".pdf") return answer_format::pdf;
+  if (extension == ".txt" || extension == ".md" || extension == ".markdown") return answer_format::text;
+  if (extension == ".docx") return answer_format::docx;
+  return answer_format::other;
+}
+
+std::string read_text_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("Dosya okunamadı: '" + base::path_to_utf8(path) + "'");
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw std::runtime_error("Dosya okunamadı: '" + base::path_to_utf8(path) + "'");
+  if (!base::is_valid_utf8(text))
+    throw std::runtime_error("Dosya UTF-8 metin değil: '" + base::path_to_utf8(path) + "'");
+  return text;
+}
+
+}  // namespace
+
+bool is_restorable_file(const std::string& path) {
+  return format_of(path) != answer_format::other;
+}
+
+unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
+                          const job_control& control) {
+  const answer_format format = format_of(path);
+  if (format == answer_format::other)
+    throw std::runtime_error("Bu dosya türü geri yüklenemez: '" + metadata::file_name_part(path) +
+                             "' (PDF, TXT, Markdown veya DOCX olmalı).");
+  unmask_result result;
+  result.source_pdf = path;
+  result.restored_pdf = metadata::get_answer_companions(path).unmasked;
+  const fs::path source = base::path_from_utf8(path);
+  const fs::path restored = base::path_from_utf8(result.restored_pdf);
+
+  begin_stage(control, job_stage::extracting_text);
+  const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  base::temporary_file new_file(restored);
+  if (format == answer_format::docx) {
+    begin_stage(control, job_stage::masking);
+    documents::rewrite_docx_text(source, new_file.path, [&](std::string_view text) {
+      std::vector<documents::text_edit> edits;
+      for (metadata::text_replacement& r : metadata::plan_restoring(text, document))
+        edits.push_back({r.begin, r.end, std::move(r.text)});
+      return edits;
+    });
+  } else {
+    const std::string text = format == answer_format::pdf ? steps.extract_text(source, page_progress(control))
+                                                          : read_text_file(source);
+    begin_stage(control, job_stage::masking);
+    const std::string restored_text = metadata::restore_masks_from_json(text, document);
+    begin_stage(control, job_stage::writing);
+    if (format == answer_format::pdf)
+      steps.write_pdf_file(new_file.path, restored_text);
+    else
+      base::write_file(new_file.path, restored_text);
+  }
+  stop_if_cancelled(control);
+  base::replace_file(new_file.path, restored);
   return result;
 }
 

@@ -103,6 +103,17 @@ struct unmask_result {
 unmask_result unmask_document(const std::string& path, const masking_steps& steps,
                               const job_control& control);
 
+// Restores a file the user chose with a metadata file the user chose: a masked PDF or an AI's
+// answer saved as PDF, TXT, Markdown or DOCX. The file itself is read (for a PDF, not the masked
+// companion) and FILE_unmasked with its own extension written beside it (get_answer_companions),
+// replacing an earlier one only once the new one is complete; a DOCX keeps its formatting.
+// Raises std::runtime_error for another kind of file.
+unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
+                          const job_control& control);
+
+// Whether unmask_file takes a file of this name (by its extension).
+bool is_restorable_file(const std::string& path);
+
 struct group_counts {
   std::size_t entities = 0;
   std::size_t dates = 0;

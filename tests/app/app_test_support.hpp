@@ -5,6 +5,7 @@
 #include "support/scratch_folder.hpp"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
@@ -62,6 +63,33 @@ class message_box_answerer {
   std::vector<seen_box> boxes;
 
  private:
+  QTimer timer_;
+};
+
+// Answers every file dialog that opens while it lives: chooses `answer`, or cancels when it is
+// empty, recording each dialog's title.
+class file_dialog_answerer {
+ public:
+  explicit file_dialog_answerer(std::string answer) : answer_(std::move(answer)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      titles.push_back(dialog->windowTitle().toStdString());
+      if (answer_.empty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(QString::fromStdString(answer_));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the selection first
+      }
+    });
+    timer_.start();
+  }
+
+  std::vector<std::string> titles;
+
+ private:
+  std::string answer_;
   QTimer timer_;
 };
 

@@ -200,6 +200,33 @@ class MaskUnmaskReport(Folder):
             self.assertEqual(flat(pdf_text(self.path("rapor_unmasked.pdf"))), flat(stream.read()))
 
 
+class AnswerRestore(Folder):
+    def test_an_ai_answer_with_altered_codes_is_restored_with_the_metadata_named(self):
+        source = self.copy_example("sozlesme.pdf")
+        self.assertEqual(run("mask", source).returncode, 0)
+        with open(self.path("sozlesme_metadata.json"), encoding="utf-8") as stream:
+            person = json.load(stream)["entities"][0]
+        number = int(re.search(r"(\d+)\]$", person["mask"]).group(1))
+        os.makedirs(self.path("cevaplar"))
+        answer = self.path("cevaplar/cevap.md")
+        with open(answer, "w", encoding="utf-8") as stream:
+            stream.write("# Özet\n\n**[KİŞİ_%d]** ve (kisi_%03d) aynı kişidir.\n" % (number, number))
+        result = run("unmask", answer, "--metadata", self.path("sozlesme_metadata.json"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Oluşturulan dosya:\ncevap_unmasked.md", result.stdout)
+        with open(self.path("cevaplar/cevap_unmasked.md"), encoding="utf-8") as stream:
+            self.assertEqual(stream.read(), "# Özet\n\n**%s** ve %s aynı kişidir.\n"
+                             % (person["canonical_value"], person["canonical_value"]))
+
+    def test_without_metadata_the_console_warns(self):
+        with open(self.path("cevap.txt"), "w", encoding="utf-8") as stream:
+            stream.write("[KISI_001]")
+        result = run("unmask", self.path("cevap.txt"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("JSON dosyası bulunamadı!\n(cevap_metadata.json)", result.stderr)
+        self.assertEqual(os.listdir(self.folder), ["cevap.txt"])
+
+
 class Failures(Folder):
     def test_mask_missing_file(self):
         path = self.path("yok.pdf")

@@ -256,12 +256,17 @@ TEST(Restoring, TheRecordedWrittenFormsGiveTheTextBackExactly) {
   record_occurrences(doc, masked.occurrences);
   EXPECT_EQ(restore_masks_from_json(masked.text, doc), text);
 
-  // An edited text: where the count of a code differs from its record, the canonical value stands
-  // in for every occurrence of that code; other codes still come back exactly.
-  EXPECT_EQ(restore_masks_from_json("[KISI_001] ile [KURUM_VEYA_ADRES_001]ye, [TARIH_001]", doc),
-            "Ahmet Yılmaz ile Mavi A.Ş.ye, 05.03.24");
-  EXPECT_EQ(restore_masks_from_json("[KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001]", doc),
-            "Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz");
+  // The masked text edited between its codes still comes back exactly.
+  EXPECT_EQ(restore_masks_from_json("Yeni: " + masked.text + " Son.", doc), "Yeni: " + text + " Son.");
+  // An answer with other codes in all gets the canonical values, even where a code occurs as
+  // often as it was recorded (five times here).
+  EXPECT_EQ(restore_masks_from_json("[KISI_001], [KISI_001]; [KISI_001] [KISI_001] [KISI_001]", doc),
+            "Ahmet Yılmaz, Ahmet Yılmaz; Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz");
+  // As many codes in all as recorded, but not each as often: only the matching ones are exact.
+  EXPECT_EQ(restore_masks_from_json("[KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001] "
+                                    "[KURUM_VEYA_ADRES_001]",
+                                    doc),
+            "Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Mavi A.Ş.");
 }
 
 // Codes as AI tools write them back are restored; text that only resembles a code is left.
