@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/feedback/feedback.hpp"
 
@@ -26,5 +28,11 @@ void run_report(feedback& context, const std::string& path);
 // The nine-line privacy summary for the clicked file's name and the three group counts.
 std::string privacy_summary(const std::string& file_name, std::size_t entities, std::size_t dates,
                             std::size_t indirect_identifiers);
+
+// The lines the report adds when a masked PDF exists: for each category the groups whose codes
+// stand in it (the category padded to 21 characters, as the summary's labels), and their total.
+std::string applied_summary(const std::string& masked_name,
+                            const std::vector<std::pair<std::string, std::size_t>>& per_category,
+                            std::size_t total);
 
 }  // namespace orvessa::app

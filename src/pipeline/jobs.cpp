@@ -2,9 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "analysis/grouping.hpp"
 #include "base/failure_chain.hpp"
@@ -336,6 +338,31 @@ unmask_result unmask_file(const std::string& path, const std::string& json_path,
 group_counts count_groups(const std::string& json_path) {
   const metadata::metadata_document document = metadata::read_metadata_file(json_path);
   return {document.entities.size(), document.date_entities.size(), document.indirect_identifiers.size()};
+}
+
+std::optional<applied_groups> count_applied_groups(const std::string& path, const std::string& json_path,
+                                                   const masking_steps& steps) {
+  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  if (!base::path_exists(paths.masked_pdf)) return std::nullopt;
+  const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  const std::string text = steps.extract_text(base::path_from_utf8(paths.masked_pdf), {});
+  std::set<std::string> present;
+  for (const metadata::found_code& code : metadata::find_mask_codes(text, document))
+    present.insert(code.mask);
+  applied_groups applied;
+  applied.masked_pdf = paths.masked_pdf;
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const metadata::metadata_item& item : *section) {
+      auto found = std::find_if(applied.per_category.begin(), applied.per_category.end(),
+                                [&](const auto& entry) { return entry.first == item.category; });
+      if (found == applied.per_category.end())
+        found = applied.per_category.insert(applied.per_category.end(), {item.category, 0});
+      if (!item.mask.empty() && present.count(item.mask) > 0) {
+        ++found->second;
+        ++applied.total;
+      }
+    }
+  return applied;
 }
 
 void require_readable_text(std::string_view text) {

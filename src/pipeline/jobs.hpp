@@ -125,6 +125,20 @@ struct group_counts {
 // counts 0).
 group_counts count_groups(const std::string& json_path);
 
+// The groups whose codes stand in a masked PDF: per category, in the order the categories first
+// occur in the metadata, every category of the metadata listed (0 where none of its codes stands).
+struct applied_groups {
+  std::string masked_pdf;  // the PDF read
+  std::vector<std::pair<std::string, std::size_t>> per_category;
+  std::size_t total = 0;
+};
+
+// Reads the masked PDF that belongs to `path` and counts the groups of the metadata file at
+// `json_path` whose codes it holds (codes rewritten by hand or by an AI count as well); nullopt
+// when there is no masked PDF.
+std::optional<applied_groups> count_applied_groups(const std::string& path, const std::string& json_path,
+                                                   const masking_steps& steps);
+
 // Refuses a text in which nothing can be read (no letter, no digit): masking it would report
 // success on an empty result while the document itself, a scan text recognition could not read,
 // stays unmasked.
