@@ -38,14 +38,13 @@ void run_unmask_job(feedback& context, job&& work) {
 void run_unmasking(feedback& context, const std::string& path) {
   const std::string json_path = metadata::get_answer_companions(path).json_path;
   if (base::path_exists(json_path)) {
-    if (!pipeline::is_restorable_file(path) || metadata::file_extension(path) == ".pdf" ||
-        metadata::file_extension(path).empty()) {
+    // A PDF restores its masked companion when there is one; an answer restores itself.
+    if (!metadata::is_answer_file(path))
       run_unmask_job(context, [&] {
         return pipeline::unmask_document(path, pipeline::default_masking_steps(), pipeline::job_control{});
       });
-    } else {
+    else
       run_unmasking(context, path, json_path);
-    }
     return;
   }
   // An AI's answer saved anywhere has no metadata file beside it: the user points to it.

@@ -58,12 +58,17 @@ std::string file_extension(std::string_view path) {
   return extension;
 }
 
-answer_companions get_answer_companions(std::string_view path) {
+bool is_answer_file(std::string_view path) {
   const std::string extension = file_extension(path);
-  if (extension.empty() || extension == ".pdf") {
+  return extension == ".txt" || extension == ".md" || extension == ".markdown" || extension == ".docx";
+}
+
+answer_companions get_answer_companions(std::string_view path) {
+  if (!is_answer_file(path)) {
     const companion_paths paths = get_base_name_and_paths(path);
     return {paths.unmasked_pdf, paths.json_path};
   }
+  const std::string extension = file_extension(path);
   const std::string_view written_extension = path.substr(path.size() - extension.size());
   const std::string base(without_ending(path.substr(0, path.size() - extension.size()), "_masked"));
   return {base + "_unmasked" + std::string(written_extension), base + "_metadata.json"};

@@ -175,7 +175,7 @@ metadata_document parse_metadata_document(std::string_view text) {
   json top;
   try {
     top = base::parse_bounded_json<json>(text);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {  // malformed text, or a number beyond a double (out_of_range)
     throw std::runtime_error(std::string("Metadata dosyası geçerli JSON değil: ") + error.what());
   } catch (const base::json_nested_too_deep&) {
     throw std::runtime_error("Metadata dosyası geçerli değil: listeler ve nesneler " +

@@ -292,10 +292,6 @@ std::string read_text_file(const fs::path& path) {
 
 }  // namespace
 
-bool is_restorable_file(const std::string& path) {
-  return format_of(path) != answer_format::other;
-}
-
 unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
                           const job_control& control) {
   const answer_format format = format_of(path);

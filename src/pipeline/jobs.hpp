@@ -111,9 +111,6 @@ unmask_result unmask_document(const std::string& path, const masking_steps& step
 unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
                           const job_control& control);
 
-// Whether unmask_file takes a file of this name (by its extension).
-bool is_restorable_file(const std::string& path);
-
 struct group_counts {
   std::size_t entities = 0;
   std::size_t dates = 0;

@@ -66,22 +66,18 @@ class message_box_answerer {
   QTimer timer_;
 };
 
-// Answers every file dialog that opens while it lives: chooses `answer`, or cancels when it is
-// empty, recording each dialog's title.
-class file_dialog_answerer {
+// Cancels every file dialog that opens while it lives, recording each dialog's title. (Choosing
+// a file is not simulated: the dialog reads folders in the background and accepts a choice only
+// once that is done, which no test can wait for reliably.)
+class file_dialog_canceller {
  public:
-  explicit file_dialog_answerer(std::string answer) : answer_(std::move(answer)) {
+  file_dialog_canceller() {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
       titles.push_back(dialog->windowTitle().toStdString());
-      if (answer_.empty()) {
-        dialog->reject();
-      } else {
-        dialog->selectFile(QString::fromStdString(answer_));
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the selection first
-      }
+      dialog->reject();
     });
     timer_.start();
   }
@@ -89,7 +85,6 @@ class file_dialog_answerer {
   std::vector<std::string> titles;
 
  private:
-  std::string answer_;
   QTimer timer_;
 };
 

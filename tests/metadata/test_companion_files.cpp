@@ -68,6 +68,9 @@ TEST(CompanionPaths, AnswersOfEveryFormat) {
       {"rapor_masked.pdf", "rapor_unmasked.pdf", "rapor_metadata.json"},
       {"cevap.PDF", "cevap_unmasked.pdf", "cevap_metadata.json"},
       {"klasör.d/cevap", "klasör.d/cevap_unmasked.pdf", "klasör.d/cevap_metadata.json"},
+      {"rapor.pdf_masked", "rapor.pdf_unmasked.pdf", "rapor.pdf_metadata.json"},
+      {"cevap.odt", "cevap.odt_unmasked.pdf", "cevap.odt_metadata.json"},
+      {"cevap.Markdown", "cevap_unmasked.Markdown", "cevap_metadata.json"},
   };
   for (const auto& c : cases) {
     const answer_companions paths = get_answer_companions(c.path);

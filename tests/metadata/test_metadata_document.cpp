@@ -233,6 +233,8 @@ TEST(MetadataParse, OccurrencesAreWrittenAfterTheRiskLevelAndValidatedWhenRead) 
           "indirect_identifiers": [{"mask": "[KISI_001]", "occurrences": ["c"]}]})",
        {{"[KISI_001]", {"b"}}}},
   };
+  // A number beyond a double is refused like any other malformed text.
+  EXPECT_THROW(parse_metadata_document(R"({"entities": [], "n": 4.88e888})"), std::runtime_error);
   for (const auto& [json, occurrences] : cases)
     EXPECT_EQ(parse_metadata_document(json).occurrences, occurrences) << json;
 }
