@@ -180,6 +180,11 @@ class MaskUnmaskReport(Folder):
         self.assertIn("Dolaylı Bilgiler     : %d\n" % len(document["indirect_identifiers"]), report_run.stdout)
         self.assertIn("Toplam Maskelenecek Öğe: %d\n" % sum(
             len(document[s]) for s in ("entities", "date_entities", "indirect_identifiers")), report_run.stdout)
+        # Then the groups whose codes the masked PDF holds.
+        applied = [item for s in ("entities", "date_entities", "indirect_identifiers") for item in document[s]
+                   if item["mask"] in masked]
+        self.assertIn("\n\nMaskeli PDF'te uygulanan gruplar (%s_masked.pdf):\n" % example, report_run.stdout)
+        self.assertIn("\nToplam Uygulanan Öğe: %d\n" % len(applied), report_run.stdout)
 
         # Masking the masked PDF is refused: the metadata file, the only key to the identities,
         # stays byte for byte, and nothing is written.
