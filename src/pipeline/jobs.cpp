@@ -73,19 +73,6 @@ bool is_cancellation(const std::exception_ptr& failure) {
   }
 }
 
-// The innermost failure of a chain when it is a refusal to mask; null otherwise.
-std::exception_ptr refusal_in(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const mask_refused&) {
-    return failure;
-  } catch (const std::nested_exception& nested) {
-    return nested.nested_ptr() ? refusal_in(nested.nested_ptr()) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 // Masking a masked PDF would write its metadata file anew from mask codes and lose the identities.
 void refuse_masked_pdf(const std::string& path, const metadata::companion_paths& paths) {
   if (!metadata::is_masked_pdf_name(path)) return;
@@ -237,8 +224,6 @@ mask_result mask_document(const std::string& path, const masking_steps& steps, c
   } catch (...) {
     // A cancellation inside a step arrives wrapped in the step's failure: it is no failure.
     if (is_cancellation(std::current_exception())) throw job_cancelled();
-    if (const std::exception_ptr refusal = refusal_in(std::current_exception()))
-      std::rethrow_exception(refusal);
     throw;
   }
 }
