@@ -15,6 +15,8 @@ packages=(
   # the libraries that Debian's static MuPDF needs at link time (its package names none)
   libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev
   qt6-base-dev libcli11-dev libeigen3-dev libopenblas-dev
+  # Word documents (restoring an AI's answer written as DOCX)
+  libzip-dev libpugixml-dev
   # text recognition of scanned pages, with its Turkish data
   libtesseract-dev tesseract-ocr-tur
   # tests and benchmarks

@@ -99,8 +99,8 @@ bool is_person_anchor(const std::string& clean) {
   return clean.find(' ') != std::string::npos && clean.find('.') == std::string::npos;
 }
 
-// People: full names become anchors; short forms, initials and single words join the first
-// anchor that holds all their words or shares their initial and last word.
+// People: full names become anchors; short forms, initials and single words join the anchor
+// that holds all their words or shares their initial and last word, when only one anchor does.
 void group_people(const personal_data_kind& kind, const std::vector<const parsed_entry*>& people,
                   std::vector<group_record>& out) {
   ordered_groups kisi_groups;
@@ -130,13 +130,20 @@ void group_people(const personal_data_kind& kind, const std::vector<const parsed
     const std::string initial = lowercase_first_character(entry->clean);
     const bool may_match_initial = text_length(entry->clean) > 1 && !words.empty();
     std::optional<std::size_t> joined;
-    for (std::size_t i = 0; i < kisi_groups.groups.size() && !joined; ++i) {
+    std::size_t fitting = 0;
+    for (std::size_t i = 0; i < kisi_groups.groups.size() && fitting < 2; ++i) {
       const anchor_words& anchor = anchors[i];
       if (is_subset(words_without_stops, anchor.words) ||
           (may_match_initial && !kisi_groups.groups[i].first.empty() && initial == anchor.first_character &&
-           anchor.words.count(words.back()) > 0))
-        joined = i;
+           anchor.words.count(words.back()) > 0)) {
+        if (!joined) joined = i;
+        ++fitting;
+      }
     }
+    // A short form that fits several people ("Murat" beside Murat Korkmaz and Murat Tekin) could
+    // be any of them: it gets a group of its own, masked and restored as itself. A form without
+    // words (a bare title) still joins the first.
+    if (fitting > 1 && !words_without_stops.empty()) joined.reset();
     if (joined)
       kisi_groups.groups[*joined].second.push_back(entry->raw);
     else

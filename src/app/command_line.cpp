@@ -28,6 +28,9 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
   command_request request;
   parser.add_option("action", request.action, "Uygulanacak eylem")->check(CLI::IsMember(actions));
   parser.add_option("filepath", request.filepath, "PDF dosyasının yolu");
+  parser.add_option(
+      "--metadata", request.metadata,
+      "unmask: kullanılacak metadata JSON dosyası (dosya PDF, TXT, Markdown veya DOCX olabilir)");
 
   std::vector<const char*> argv = {"orvessa"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -40,13 +43,20 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
     err << usage_line(parser) << '\n' << "orvessa: error: " << error.what() << std::endl;
     return {std::nullopt, 2};
   }
+  if (!request.metadata.empty() && request.action != "unmask") {
+    err << usage_line(parser) << '\n'
+        << "orvessa: error: --metadata only goes with the action unmask" << std::endl;
+    return {std::nullopt, 2};
+  }
   return {request, 0};
 }
 
 command_handlers default_command_handlers() {
   command_handlers handlers;
   handlers.mask = run_masking;
-  handlers.unmask = run_unmasking;
+  handlers.unmask = [](feedback& context, const std::string& path) { run_unmasking(context, path); };
+  handlers.unmask_with_metadata = [](feedback& context, const std::string& path,
+                                     const std::string& metadata) { run_unmasking(context, path, metadata); };
   handlers.report = run_report;
   handlers.install = [](feedback& context) { shell::install_context_menu(context, false); };
   handlers.uninstall = [](feedback& context) { shell::uninstall_context_menu(context, false); };
@@ -63,6 +73,8 @@ void dispatch_command(feedback& context, const command_request& request, const c
     handlers.setup_dialog(context);
   } else if (request.action == "mask") {
     handlers.mask(context, request.filepath);
+  } else if (request.action == "unmask" && !request.metadata.empty()) {
+    handlers.unmask_with_metadata(context, request.filepath, request.metadata);
   } else if (request.action == "unmask") {
     handlers.unmask(context, request.filepath);
   } else if (request.action == "report") {

@@ -14,6 +14,7 @@ namespace orvessa::app {
 struct command_request {
   std::string action;    // empty when absent
   std::string filepath;  // empty when absent
+  std::string metadata;  // --metadata JSON (unmask only); empty when absent
 };
 
 // Parses the arguments after the program name. Returns the request, or nothing when the
@@ -30,6 +31,7 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
 struct command_handlers {
   std::function<void(feedback&, const std::string&)> mask;
   std::function<void(feedback&, const std::string&)> unmask;
+  std::function<void(feedback&, const std::string& path, const std::string& metadata)> unmask_with_metadata;
   std::function<void(feedback&, const std::string&)> report;
   std::function<void(feedback&)> install;    // console reporting
   std::function<void(feedback&)> uninstall;  // console reporting

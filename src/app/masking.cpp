@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <sstream>
 
 #include "app/commands.hpp"
@@ -48,6 +49,20 @@ std::string write_error_log(const std::string& path, const std::string& text) {
   }
 }
 
+// The message of a refusal to mask, which arrives wrapped in the steps it passed through.
+std::optional<std::string> refusal_message(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const pipeline::mask_refused& refusal) {
+    return refusal.what();
+  } catch (const std::nested_exception& nested) {
+    if (!nested.nested_ptr()) return std::nullopt;
+    return refusal_message(nested.nested_ptr());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void run_masking(feedback& context, const std::string& path) {
@@ -83,6 +98,12 @@ void run_masking(feedback& context, const std::string& path, const pipeline::mas
         "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
             "\nMetadata JSON: " + metadata::file_name_part(result.json_path));
   } catch (...) {
+    if (const std::optional<std::string> refusal = refusal_message(std::current_exception())) {
+      // Not a failure of the program: nothing was written, and no log either.
+      progress.close();
+      show_error(context, "Hata", *refusal);
+      return;
+    }
     const base::failure_description failure = base::describe_failure(std::current_exception());
     const std::string log_path = write_error_log(path, diagnostic_text(failure, path, model_description));
     progress.close();

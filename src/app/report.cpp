@@ -24,6 +24,18 @@ std::string privacy_summary(const std::string& file_name, std::size_t entities, 
          "Toplam Maskelenecek Öğe: " + std::to_string(total);
 }
 
+std::string applied_summary(const std::string& masked_name,
+                            const std::vector<std::pair<std::string, std::size_t>>& per_category,
+                            std::size_t total) {
+  std::string text = "Maskeli PDF'te uygulanan gruplar (" + masked_name + "):";
+  for (const auto& [category, count] : per_category) {
+    std::string label = category.empty() ? "BILINMEYEN" : category;
+    if (label.size() < 21) label.resize(21, ' ');
+    text += "\n" + label + ": " + std::to_string(count);
+  }
+  return text + "\nToplam Uygulanan Öğe: " + std::to_string(total);
+}
+
 void run_report(feedback& context, const std::string& path) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
   const std::string& json_path = paths.json_path;
@@ -37,8 +49,18 @@ void run_report(feedback& context, const std::string& path) {
                                                   "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
   try {
     const pipeline::group_counts counts = pipeline::count_groups(json_path, paths.masked_pdf);
-    const std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
-                                                counts.indirect_identifiers);
+    std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
+                                          counts.indirect_identifiers);
+    // What the masked PDF holds, after the metadata's own counts: a group found but never
+    // applied is listed in the metadata and missing here.
+    try {
+      if (const auto applied =
+              pipeline::count_applied_groups(path, json_path, pipeline::default_masking_steps()))
+        summary += "\n\n" + applied_summary(metadata::file_name_part(applied->masked_pdf),
+                                            applied->per_category, applied->total);
+    } catch (const std::exception& error) {
+      summary += std::string("\n\nMaskeli PDF okunamadı: ") + error.what();
+    }
     progress.close();
     show_information(context, report_title, summary);
   } catch (const std::exception& error) {

@@ -1,4 +1,5 @@
 #include <exception>
+#include <filesystem>
 
 #include "app/commands.hpp"
 #include "base/paths.hpp"
@@ -6,20 +7,21 @@
 #include "pipeline/jobs.hpp"
 
 namespace orvessa::app {
+namespace {
 
-void run_unmasking(feedback& context, const std::string& path) {
-  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
-  if (!base::path_exists(paths.json_path)) {
-    show_warning(context, "Hata",
-                 "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(" +
-                     metadata::file_name_part(paths.json_path) + ")");
-    return;
-  }
+void warn_no_metadata(feedback& context, const std::string& json_path) {
+  show_warning(
+      context, "Hata",
+      "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(" + metadata::file_name_part(json_path) + ")");
+}
+
+// Runs an unmask job inside the command's progress window and reports its outcome.
+template <typename job>
+void run_unmask_job(feedback& context, job&& work) {
   progress_window progress = show_progress_window(context, "Geri Yükleniyor",
                                                   "Metin orijinal haline çevriliyor, lütfen bekleyin...");
   try {
-    const pipeline::unmask_result result =
-        pipeline::unmask_document(path, pipeline::default_masking_steps(), pipeline::job_control{});
+    const pipeline::unmask_result result = work();
     progress.close();
     show_information(context, "Başarılı",
                      "Kimlikler başarıyla geri yüklendi!\n\nOluşturulan dosya:\n" +
@@ -29,6 +31,42 @@ void run_unmasking(feedback& context, const std::string& path) {
     console_line(error.what());
     show_error(context, "Hata", std::string("Geri yükleme sırasında hata oluştu:\n") + error.what());
   }
+}
+
+}  // namespace
+
+void run_unmasking(feedback& context, const std::string& path) {
+  const std::string json_path = metadata::get_answer_companions(path).json_path;
+  if (base::path_exists(json_path)) {
+    // A PDF restores its masked companion when there is one; an answer restores itself.
+    if (!metadata::is_answer_file(path))
+      run_unmask_job(context, [&] {
+        return pipeline::unmask_document(path, pipeline::default_masking_steps(), pipeline::job_control{});
+      });
+    else
+      run_unmasking(context, path, json_path);
+    return;
+  }
+  // An AI's answer saved anywhere has no metadata file beside it: the user points to it.
+  const std::string folder =
+      base::path_to_utf8(std::filesystem::absolute(base::path_from_utf8(path)).parent_path());
+  const std::optional<std::string> chosen = ask_for_file(context, "Metadata JSON dosyasını seçin", folder,
+                                                         "Metadata JSON (*.json);;Tüm dosyalar (*)");
+  if (!chosen) {
+    warn_no_metadata(context, json_path);
+    return;
+  }
+  run_unmasking(context, path, *chosen);
+}
+
+void run_unmasking(feedback& context, const std::string& path, const std::string& json_path) {
+  if (!base::path_exists(json_path)) {
+    warn_no_metadata(context, json_path);
+    return;
+  }
+  run_unmask_job(context, [&] {
+    return pipeline::unmask_file(path, json_path, pipeline::default_masking_steps(), pipeline::job_control{});
+  });
 }
 
 }  // namespace orvessa::app

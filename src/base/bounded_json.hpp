@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +32,22 @@ json_type parse_bounded_json(std::string_view text) {
                                  std::to_string(json_nesting_limit) + " levels");
     return true;
   });
+}
+
+// The member `name` of a JSON object when it is a list of at most `most` texts, none of them
+// empty; nullopt when it is missing or anything else, so that a damaged list is never half used.
+template <typename json_type>
+std::optional<std::vector<std::string>> bounded_text_list(const json_type& object, const char* name,
+                                                          std::size_t most) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_array() || found->size() > most) return std::nullopt;
+  std::vector<std::string> texts;
+  texts.reserve(found->size());
+  for (const auto& element : *found) {
+    if (!element.is_string() || element.template get_ref<const std::string&>().empty()) return std::nullopt;
+    texts.push_back(element.template get<std::string>());
+  }
+  return texts;
 }
 
 }  // namespace orvessa::base

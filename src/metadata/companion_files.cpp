@@ -1,6 +1,7 @@
 #include "metadata/companion_files.hpp"
 
 #include <cstddef>
+#include <string>
 
 #include "base/utf8.hpp"
 
@@ -41,6 +42,36 @@ std::string_view without_ending(std::string_view text, std::string_view ending) 
 companion_paths get_base_name_and_paths(std::string_view path) {
   const std::string base(without_ending(without_ending(path, ".pdf"), "_masked"));
   return {base + ".pdf", base + "_masked.pdf", base + "_unmasked.pdf", base + "_metadata.json"};
+}
+
+bool is_masked_pdf_name(std::string_view path) {
+  return matching_ending_bytes(without_ending(path, ".pdf"), "_masked") > 0;
+}
+
+std::string file_extension(std::string_view path) {
+  const std::string name = file_name_part(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  std::string extension = name.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+bool is_answer_file(std::string_view path) {
+  const std::string extension = file_extension(path);
+  return extension == ".txt" || extension == ".md" || extension == ".markdown" || extension == ".docx";
+}
+
+answer_companions get_answer_companions(std::string_view path) {
+  if (!is_answer_file(path)) {
+    const companion_paths paths = get_base_name_and_paths(path);
+    return {paths.unmasked_pdf, paths.json_path};
+  }
+  const std::string extension = file_extension(path);
+  const std::string_view written_extension = path.substr(path.size() - extension.size());
+  const std::string base(without_ending(path.substr(0, path.size() - extension.size()), "_masked"));
+  return {base + "_unmasked" + std::string(written_extension), base + "_metadata.json"};
 }
 
 std::string file_name_part(std::string_view path) {

@@ -244,10 +244,20 @@ bool occurrences_only_in_original(const std::vector<replacement>& replace_map,
   return true;
 }
 
+// The masked text and, in order, each code in it with the stretch of the original it replaced.
+masked_text with_spans_recorded(std::string_view original,
+                                const std::vector<std::pair<std::size_t, masked_span>>& spans) {
+  masked_text result{with_spans_replaced(original, spans), {}};
+  result.occurrences.reserve(spans.size());
+  for (const auto& [begin, span] : spans)
+    result.occurrences.push_back({*span.mask, std::string(original.substr(begin, span.end - begin))});
+  return result;
+}
+
 // All passes on the original text, with the occurrences of every alias found in one scan.
 // Gives up (nullopt) when aliases overlap so much that their occurrences far outnumber the
 // characters of the text.
-std::optional<std::string> mask_in_one_scan(std::string_view text, const analysis::folded_text& folded,
+std::optional<masked_text> mask_in_one_scan(std::string_view text, const analysis::folded_text& folded,
                                             const std::vector<replacement>& replace_map,
                                             const std::vector<alias_spelling>& spellings) {
   std::vector<std::string> literals;
@@ -260,13 +270,65 @@ std::optional<std::string> mask_in_one_scan(std::string_view text, const analysi
     const auto matches = pass_matches(t, (*begins)[pair.spelling], spellings[pair.spelling], pair.mask);
     t.spans.insert(matches.begin(), matches.end());
   }
-  return with_spans_replaced(text, {t.spans.begin(), t.spans.end()});
+  return with_spans_recorded(text, {t.spans.begin(), t.spans.end()});
+}
+
+// A piece of the text during pass-by-pass masking: plain text, or a mask code inserted by a pass
+// with the original text it stands for.
+struct masked_piece {
+  std::string text;
+  std::optional<std::string> original;
+};
+
+// The pieces after one pass: the matches are stretches of the concatenated pieces, and each
+// becomes a code whose original is the original of what it covers (a code it swallows gives
+// back its own original).
+std::vector<masked_piece> replace_in_pieces(const std::vector<masked_piece>& pieces,
+                                            const std::vector<std::pair<std::size_t, masked_span>>& matches) {
+  std::vector<masked_piece> result;
+  std::size_t piece = 0, piece_begin = 0;  // the piece that holds the position `at`, and where it begins
+  std::size_t at = 0;
+  // Appends the text of [at, end) as it stands, plain, and advances.
+  const auto copy_until = [&](std::size_t end, std::string* original) {
+    while (at < end) {
+      const masked_piece& p = pieces[piece];
+      const std::size_t piece_end = piece_begin + p.text.size();
+      const std::size_t stop = std::min(end, piece_end);
+      if (original) {
+        // A code covered whole gives its original; part of a code gives its characters.
+        if (p.original && at == piece_begin && stop == piece_end)
+          *original += *p.original;
+        else
+          original->append(p.text, at - piece_begin, stop - at);
+      } else if (p.original && at == piece_begin && stop == piece_end) {
+        result.push_back(p);
+      } else {
+        result.push_back({p.text.substr(at - piece_begin, stop - at), std::nullopt});
+      }
+      at = stop;
+      if (at == piece_end) {
+        piece_begin = piece_end;
+        ++piece;
+      }
+    }
+  };
+  std::size_t total = 0;
+  for (const masked_piece& p : pieces) total += p.text.size();
+  for (const auto& [begin, span] : matches) {
+    copy_until(begin, nullptr);
+    std::string original;
+    copy_until(span.end, &original);
+    result.push_back({*span.mask, std::move(original)});
+  }
+  copy_until(total, nullptr);
+  return result;
 }
 
 // The passes one after the other on the masked string itself: for mask codes that are not
 // bracketed and aliases that hold brackets, where inserted codes can make new occurrences.
-std::string mask_pass_by_pass(std::string_view text, const std::vector<replacement>& replace_map,
+masked_text mask_pass_by_pass(std::string_view text, const std::vector<replacement>& replace_map,
                               const std::vector<alias_spelling>& spellings) {
+  std::vector<masked_piece> pieces = {{std::string(text), std::nullopt}};
   std::string masked(text);
   for (const replacement& pair : replace_map) {
     const alias_spelling& alias = spellings[pair.spelling];
@@ -274,9 +336,14 @@ std::string mask_pass_by_pass(std::string_view text, const std::vector<replaceme
     const auto begins = occurrences_of({alias.text}, folded.text, std::numeric_limits<std::size_t>::max());
     text_being_masked t{masked, folded, {}, {}, {}};
     const auto matches = pass_matches(t, begins->front(), alias, pair.mask);
-    if (!matches.empty()) masked = with_spans_replaced(masked, matches);
+    if (matches.empty()) continue;
+    pieces = replace_in_pieces(pieces, matches);
+    masked = with_spans_replaced(masked, matches);
   }
-  return masked;
+  masked_text result{std::move(masked), {}};
+  for (masked_piece& p : pieces)
+    if (p.original) result.occurrences.push_back({std::move(p.text), std::move(*p.original)});
+  return result;
 }
 
 // The first and the last code point of a non-empty UTF-8 word.
@@ -322,6 +389,10 @@ std::vector<std::string> whitespace_variants(std::string_view text, const std::s
 }  // namespace
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
+  return apply_masking_with_record(text, document).text;
+}
+
+masked_text apply_masking_with_record(std::string_view text, const metadata_document& document) {
   analysis::check_utf8(text);
   const analysis::folded_text folded = analysis::fold_for_matching(text);
   std::vector<alias_spelling> spellings;
@@ -348,55 +419,15 @@ std::string apply_masking_from_json(std::string_view text, const metadata_docume
                    [](const replacement& a, const replacement& b) { return a.length > b.length; });
 
   if (occurrences_only_in_original(replace_map, spellings))
-    if (std::optional<std::string> masked = mask_in_one_scan(text, folded, replace_map, spellings))
+    if (std::optional<masked_text> masked = mask_in_one_scan(text, folded, replace_map, spellings))
       return *std::move(masked);
   return mask_pass_by_pass(text, replace_map, spellings);
 }
 
-std::string restore_masks_from_json(std::string_view text, const metadata_document& document) {
-  analysis::check_utf8(text);
-  // Every distinct mask with what replaces it: the value of the first item that has one. A
-  // mask whose items all lack a value stays as it is, and still counts as a code below.
-  std::vector<std::string> masks;
-  std::vector<std::optional<std::string>> values;
-  std::unordered_map<std::string, std::size_t> index_of_mask;
-  for_each_item(document, [&](const metadata_item& item) {
-    if (item.mask.empty()) return;
-    std::string value = item.canonical_value.value_or(item.value.value_or(""));
-    const auto [found, created] = index_of_mask.try_emplace(item.mask, masks.size());
-    if (created) {
-      masks.push_back(item.mask);
-      values.emplace_back();
-    }
-    std::optional<std::string>& slot = values[found->second];
-    if (!slot && analysis::has_non_whitespace(value)) slot = std::move(value);
-  });
-
-  // One pass over the text: at each place the longest mask that begins there is replaced,
-  // and the scan goes on after it, so no restored value is ever read again and the order of
-  // the items does not matter. The longest mask beginning at each place is the longest
-  // reversed mask ending there in the reversed text.
-  std::vector<std::string> reversed_masks;
-  for (const std::string& mask : masks) reversed_masks.emplace_back(mask.rbegin(), mask.rend());
-  const std::string reversed_text(text.rbegin(), text.rend());
-  std::vector<std::pair<std::size_t, std::size_t>> codes;  // begin, mask index; last begin first
-  search_longest_literals(build_literal_search(reversed_masks), reversed_text,
-                          [&](std::int32_t id, std::size_t end) {
-                            codes.emplace_back(text.size() - end, static_cast<std::size_t>(id));
-                          });
-
-  std::string restored;
-  restored.reserve(text.size());
-  std::size_t copied = 0;
-  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
-    const auto [begin, id] = *code;
-    if (begin < copied) continue;  // inside a code replaced already
-    restored.append(text.substr(copied, begin - copied));
-    restored.append(values[id] ? *values[id] : masks[id]);
-    copied = begin + masks[id].size();
-  }
-  restored.append(text.substr(copied));
-  return restored;
+void record_occurrences(metadata_document& document, const std::vector<masked_occurrence>& occurrences) {
+  document.occurrences.clear();
+  for (const masked_occurrence& occurrence : occurrences)
+    document.occurrences[occurrence.mask].push_back(occurrence.written);
 }
 
 }  // namespace orvessa::metadata

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -31,7 +32,7 @@ constexpr analysis::metadata_section sections[] = {analysis::metadata_section::e
                                                    analysis::metadata_section::date_entities,
                                                    analysis::metadata_section::indirect_identifiers};
 
-json item_to_json(const metadata_item& item) {
+json item_to_json(const metadata_item& item, const std::vector<std::string>* occurrences) {
   json out = json::object();
   out["entity_id"] = item.entity_id;
   out["category"] = item.category;
@@ -41,6 +42,7 @@ json item_to_json(const metadata_item& item) {
   out["aliases"] = item.aliases;
   out["mask"] = item.mask;
   out["risk_level"] = item.risk_level;
+  if (occurrences != nullptr && !occurrences->empty()) out["occurrences"] = *occurrences;
   return out;
 }
 
@@ -82,6 +84,21 @@ std::vector<metadata_item> section_from_json(const json& top, std::string_view n
   return items;
 }
 
+// The written forms recorded for each mask, from the first item of the mask that has them.
+void read_occurrences(const json& top, metadata_document& document) {
+  for (const analysis::metadata_section section : sections) {
+    const auto found = top.find(std::string(analysis::section_name(section)));
+    if (found == top.end() || !found->is_array()) continue;
+    for (const auto& element : *found) {
+      if (!element.is_object()) continue;
+      const std::string mask = text_or_empty(element, "mask");
+      if (mask.empty() || document.occurrences.count(mask) > 0) continue;
+      if (auto forms = base::bounded_text_list(element, "occurrences", occurrences_limit))
+        if (!forms->empty()) document.occurrences.emplace(mask, std::move(*forms));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -116,9 +133,14 @@ std::string metadata_document_to_text(const metadata_document& document) {
   out["document_id"] = document.document_id;
   out["language"] = document.language;
   out["anonymization_version"] = document.anonymization_version;
+  std::set<std::string> written;  // masks whose occurrences were written
   for (const analysis::metadata_section section : sections) {
     json items = json::array();
-    for (const auto& item : section_items(document, section)) items.push_back(item_to_json(item));
+    for (const auto& item : section_items(document, section)) {
+      const auto recorded = document.occurrences.find(item.mask);
+      const bool first_of_mask = recorded != document.occurrences.end() && written.insert(item.mask).second;
+      items.push_back(item_to_json(item, first_of_mask ? &recorded->second : nullptr));
+    }
     out[std::string(analysis::section_name(section))] = std::move(items);
   }
   if (document.masked_pdf_sha256) out["masked_pdf_sha256"] = *document.masked_pdf_sha256;
@@ -154,7 +176,7 @@ metadata_document parse_metadata_document(std::string_view text) {
   json top;
   try {
     top = base::parse_bounded_json<json>(text);
-  } catch (const json::exception& error) {  // malformed text, or a number out of range
+  } catch (const json::exception& error) {  // malformed text, or a number beyond a double (out_of_range)
     throw std::runtime_error(std::string("Metadata dosyası geçerli JSON değil: ") + error.what());
   } catch (const base::json_nested_too_deep&) {
     throw std::runtime_error("Metadata dosyası geçerli değil: listeler ve nesneler " +
@@ -169,6 +191,7 @@ metadata_document parse_metadata_document(std::string_view text) {
     section_items(document, section) = section_from_json(top, analysis::section_name(section));
   if (const auto found = top.find("masked_pdf_sha256"); found != top.end() && found->is_string())
     document.masked_pdf_sha256 = found->get<std::string>();
+  read_occurrences(top, document);
   return document;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ struct metadata_item {
   bool operator==(const metadata_item&) const = default;
 };
 
+// The most written forms one item records; a longer list is not the program's and is ignored.
+inline constexpr std::size_t occurrences_limit = 1 << 20;
+
 // The content of the metadata file: the only link between a masked PDF and the identities it hides.
 struct metadata_document {
   std::string document_id;
@@ -37,6 +42,10 @@ struct metadata_document {
   // checks it so that a masked PDF is never restored with another run's metadata. Older files
   // lack it.
   std::optional<std::string> masked_pdf_sha256;
+  // For each mask code, what its occurrences in the masked text replaced, in order, so that
+  // restoring gives the exact text back. Each list is the "occurrences" member of the first item
+  // with that mask (after "risk_level", written only when not empty).
+  std::map<std::string, std::vector<std::string>> occurrences;
 
   bool operator==(const metadata_document&) const = default;
 };
@@ -55,9 +64,10 @@ std::string metadata_document_to_text(const metadata_document& document);
 void write_metadata_file(const std::string& path, const metadata_document& document);
 
 // Parses the text of a metadata file. Missing sections read as empty; members of the wrong
-// type read as absent; unknown members are ignored. Raises std::runtime_error when the text
-// is not UTF-8 or not JSON, when its top level is not an object or a section is not a list,
-// when it is larger than 64 MB or nests lists and objects deeper than 64 levels.
+// type read as absent; unknown members are ignored. An item's "occurrences" is taken when it
+// is a list of at most occurrences_limit non-empty texts and no earlier item with its mask had one. Raises
+// std::runtime_error when the text is not UTF-8 or not JSON, when its top level is not an object or a section
+// is not a list, when it is larger than 64 MB or nests lists and objects deeper than 64 levels.
 metadata_document parse_metadata_document(std::string_view text);
 
 // Reads and parses the metadata file at `path`; a missing or unreadable file raises std::runtime_error.

@@ -2,7 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 
 #include "analysis/grouping.hpp"
 #include "analysis/name_context.hpp"
@@ -13,11 +17,13 @@
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
+#include "documents/docx.hpp"
 #include "documents/pdf_text.hpp"
 #include "metadata/assignment.hpp"
 #include "metadata/companion_files.hpp"
 #include "metadata/masking.hpp"
 #include "metadata/metadata_document.hpp"
+#include "metadata/restoring.hpp"
 #include "ner/engine.hpp"
 #include "pipeline/leak_guard.hpp"
 
@@ -118,6 +124,39 @@ bool is_cancellation(const std::exception_ptr& failure) {
   }
 }
 
+// Masking a masked PDF would write its metadata file anew from mask codes and lose the identities.
+void refuse_masked_pdf(const std::string& path, const metadata::companion_paths& paths) {
+  if (!metadata::is_masked_pdf_name(path)) return;
+  throw mask_refused("'" + metadata::file_name_part(path) +
+                     "' maskelenmiş bir dosya; yeniden maskelenmedi ve hiçbir dosya yazılmadı. Yeniden "
+                     "maskelemek, kimliklerin tek anahtarı olan '" +
+                     metadata::file_name_part(paths.json_path) +
+                     "' dosyasının üzerine yazardı.\nMaskelemek için özgün dosyayı seçin: '" +
+                     metadata::file_name_part(paths.original_pdf) + "'");
+}
+
+// A text that already holds codes of the metadata file beside it is a masked text under another
+// name (a copy, or an AI's answer): masking it would replace that file. A metadata file that
+// cannot be read holds no key to keep.
+void refuse_text_with_own_codes(const std::string& path, const metadata::companion_paths& paths,
+                                std::string_view text) {
+  if (!base::path_exists(paths.json_path)) return;
+  metadata::metadata_document document;
+  try {
+    document = metadata::read_metadata_file(paths.json_path);
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::vector<metadata::found_code> codes = metadata::find_mask_codes(text, document);
+  if (codes.empty()) return;
+  throw mask_refused("'" + metadata::file_name_part(path) + "' metni '" +
+                     metadata::file_name_part(paths.json_path) + "' dosyasının maske kodlarını içeriyor (" +
+                     std::string(text.substr(codes.front().begin, codes.front().end - codes.front().begin)) +
+                     "): zaten maskelenmiş bir metin. Maskelenmedi ve hiçbir dosya yazılmadı; yeniden "
+                     "maskelemek, kimliklerin tek anahtarı olan bu dosyanın üzerine yazardı.\nMaskelemek "
+                     "için bu metadata dosyasını oluşturan özgün, maskelenmemiş belgeyi seçin.");
+}
+
 std::map<std::string, std::size_t> count_per_category(const metadata::metadata_document& document) {
   std::map<std::string, std::size_t> counts;
   for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
@@ -170,6 +209,7 @@ namespace {
 // The masking job's stages; mask_document runs them and tells a cancellation from a failure.
 mask_result run_mask_stages(const std::string& path, const masking_steps& steps, const job_control& control) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  refuse_masked_pdf(path, paths);
   mask_result result;
 
   begin_stage(control, job_stage::loading_model);
@@ -182,6 +222,7 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
     return steps.extract_text(base::path_from_utf8(path), page_progress(control));
   });
   run_step("checking that the text is readable", [&] { require_readable_text(text); });
+  refuse_text_with_own_codes(path, paths, text);
 
   const std::size_t chunk_count = analysis::split_into_chunks(text).size();
   begin_stage(control, job_stage::detecting, chunk_count);
@@ -198,8 +239,8 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
       run_step("grouping the entities", [&] { return document_from(drafts, document_id); });
 
   begin_stage(control, job_stage::masking);
-  std::string masked_text =
-      run_step("masking the text", [&] { return metadata::apply_masking_from_json(text, document); });
+  metadata::masked_text masked =
+      run_step("masking the text", [&] { return metadata::apply_masking_with_record(text, document); });
   // The leak guard: what the detectors still find in the masked text is added and masked, and
   // a value still readable stops the job before anything is written. The guard's engine does not
   // read the title-cased copy again: on a 10-page document that second reading costs two thirds
@@ -207,14 +248,17 @@ mask_result run_mask_stages(const std::string& path, const masking_steps& steps,
   run_step("checking the masked text", [&] {
     const analysis::ner_pipeline guard_engine = cancellable_engine(engine, control);
     for (int round = 0; round < leak_guard_rounds; ++round) {
-      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked_text, guard_engine, {}), drafts);
+      const std::vector<std::string> fresh = new_drafts(detect_drafts(masked.text, guard_engine, {}), drafts);
       if (fresh.empty()) break;
       drafts.insert(drafts.end(), fresh.begin(), fresh.end());
       document = document_from(drafts, document_id);
-      masked_text = metadata::apply_masking_from_json(text, document);
+      masked = metadata::apply_masking_with_record(text, document);
     }
-    refuse_readable_aliases(masked_text, document);
+    refuse_readable_aliases(masked.text, document);
   });
+  // What each code replaced goes into the metadata, so that restoring gives the text back exactly.
+  metadata::record_occurrences(document, masked.occurrences);
+  const std::string& masked_text = masked.text;
 
   // Both files are written completely before either replaces its predecessor, so that a failure
   // never leaves new mask codes beside an old masked PDF (or the reverse).
@@ -285,6 +329,71 @@ unmask_result unmask_document(const std::string& path, const masking_steps& step
   return result;
 }
 
+namespace {
+
+enum class answer_format { pdf, text, docx, other };
+
+answer_format format_of(const std::string& path) {
+  const std::string extension = metadata::file_extension(path);
+  if (extension == ".pdf") return answer_format::pdf;
+  if (extension == ".txt" || extension == ".md" || extension == ".markdown") return answer_format::text;
+  if (extension == ".docx") return answer_format::docx;
+  return answer_format::other;
+}
+
+std::string read_text_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("Dosya okunamadı: '" + base::path_to_utf8(path) + "'");
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw std::runtime_error("Dosya okunamadı: '" + base::path_to_utf8(path) + "'");
+  if (!base::is_valid_utf8(text))
+    throw std::runtime_error("Dosya UTF-8 metin değil: '" + base::path_to_utf8(path) + "'");
+  return text;
+}
+
+}  // namespace
+
+unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
+                          const job_control& control) {
+  const answer_format format = format_of(path);
+  if (format == answer_format::other)
+    throw std::runtime_error("Bu dosya türü geri yüklenemez: '" + metadata::file_name_part(path) +
+                             "' (PDF, TXT, Markdown veya DOCX olmalı).");
+  unmask_result result;
+  result.source_pdf = path;
+  result.restored_pdf = metadata::get_answer_companions(path).unmasked;
+  const fs::path source = base::path_from_utf8(path);
+  const fs::path restored = base::path_from_utf8(result.restored_pdf);
+
+  begin_stage(control, job_stage::extracting_text);
+  const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  base::remove_stale_temporary_files(restored.parent_path());
+  base::temporary_file new_file(restored);
+  if (format == answer_format::docx) {
+    begin_stage(control, job_stage::masking);
+    documents::rewrite_docx_text(source, new_file.path, [&](std::string_view text) {
+      std::vector<documents::text_edit> edits;
+      for (metadata::text_replacement& r : metadata::plan_restoring(text, document))
+        edits.push_back({r.begin, r.end, std::move(r.text)});
+      return edits;
+    });
+  } else {
+    const std::string text = format == answer_format::pdf ? steps.extract_text(source, page_progress(control))
+                                                          : read_text_file(source);
+    begin_stage(control, job_stage::masking);
+    const std::string restored_text = metadata::restore_masks_from_json(text, document);
+    begin_stage(control, job_stage::writing);
+    if (format == answer_format::pdf)
+      steps.write_pdf_file(new_file.path, restored_text);
+    else
+      base::write_file(new_file.path, restored_text);
+  }
+  base::copy_permission_bits(source, new_file.path);
+  stop_if_cancelled(control);
+  base::replace_file(new_file.path, restored);
+  return result;
+}
+
 group_counts count_groups(const std::string& json_path, const std::string& masked_pdf) {
   const metadata::metadata_document document = metadata::read_metadata_file(json_path);
   if (!masked_pdf.empty() && base::path_exists(masked_pdf)) require_matching_pair(masked_pdf, document);
@@ -298,6 +407,31 @@ void require_matching_pair(const std::string& masked_pdf, const metadata::metada
                            metadata::file_name_part(masked_pdf) +
                            "' başka bir maskeleme işleminden kalmış ya da sonradan değiştirilmiş. Yanlış "
                            "kimlikler geri yüklenmesin diye işlem durduruldu; belgeyi yeniden maskeleyin.");
+}
+
+std::optional<applied_groups> count_applied_groups(const std::string& path, const std::string& json_path,
+                                                   const masking_steps& steps) {
+  const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
+  if (!base::path_exists(paths.masked_pdf)) return std::nullopt;
+  const metadata::metadata_document document = metadata::read_metadata_file(json_path);
+  const std::string text = steps.extract_text(base::path_from_utf8(paths.masked_pdf), {});
+  std::set<std::string> present;
+  for (const metadata::found_code& code : metadata::find_mask_codes(text, document))
+    present.insert(code.mask);
+  applied_groups applied;
+  applied.masked_pdf = paths.masked_pdf;
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const metadata::metadata_item& item : *section) {
+      auto found = std::find_if(applied.per_category.begin(), applied.per_category.end(),
+                                [&](const auto& entry) { return entry.first == item.category; });
+      if (found == applied.per_category.end())
+        found = applied.per_category.insert(applied.per_category.end(), {item.category, 0});
+      if (!item.mask.empty() && present.count(item.mask) > 0) {
+        ++found->second;
+        ++applied.total;
+      }
+    }
+  return applied;
 }
 
 void require_readable_text(std::string_view text) {

@@ -71,6 +71,13 @@ struct job_cancelled : std::runtime_error {
   job_cancelled() : std::runtime_error("İşlem iptal edildi.") {}
 };
 
+// Masking would overwrite the metadata file that holds the only key to a masked text's identities:
+// the file chosen is a masked PDF, or its text already holds mask codes of the metadata file beside
+// it. The message names the file to mask instead; nothing was written.
+struct mask_refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct mask_result {
   std::string masked_pdf;  // the files written, UTF-8 paths
   std::string json_path;
@@ -81,7 +88,8 @@ struct mask_result {
 
 // Masks the PDF at `path` (UTF-8): reads its text, finds and groups the personal data, and
 // replaces the masked PDF and the metadata file beside it, both or neither. Each step runs in
-// base::run_step, so a failure carries the step it happened in.
+// base::run_step, so a failure carries the step it happened in. Raises mask_refused, before any
+// file is written, for a masked PDF or a text that holds the codes of its own metadata file.
 mask_result mask_document(const std::string& path, const masking_steps& steps, const job_control& control);
 
 struct unmask_result {
@@ -95,6 +103,14 @@ struct unmask_result {
 // keep their own message.
 unmask_result unmask_document(const std::string& path, const masking_steps& steps,
                               const job_control& control);
+
+// Restores a file the user chose with a metadata file the user chose: a masked PDF or an AI's
+// answer saved as PDF, TXT, Markdown or DOCX. The file itself is read (for a PDF, not the masked
+// companion) and FILE_unmasked with its own extension written beside it (get_answer_companions),
+// replacing an earlier one only once the new one is complete; a DOCX keeps its formatting.
+// Raises std::runtime_error for another kind of file.
+unmask_result unmask_file(const std::string& path, const std::string& json_path, const masking_steps& steps,
+                          const job_control& control);
 
 struct group_counts {
   std::size_t entities = 0;
@@ -112,6 +128,20 @@ group_counts count_groups(const std::string& json_path, const std::string& maske
 // file at `masked_pdf` (a run interrupted between replacing the two files, or a file changed
 // since). A metadata file that names none is accepted.
 void require_matching_pair(const std::string& masked_pdf, const metadata::metadata_document& document);
+
+// The groups whose codes stand in a masked PDF: per category, in the order the categories first
+// occur in the metadata, every category of the metadata listed (0 where none of its codes stands).
+struct applied_groups {
+  std::string masked_pdf;  // the PDF read
+  std::vector<std::pair<std::string, std::size_t>> per_category;
+  std::size_t total = 0;
+};
+
+// Reads the masked PDF that belongs to `path` and counts the groups of the metadata file at
+// `json_path` whose codes it holds (codes rewritten by hand or by an AI count as well); nullopt
+// when there is no masked PDF.
+std::optional<applied_groups> count_applied_groups(const std::string& path, const std::string& json_path,
+                                                   const masking_steps& steps);
 
 // Refuses a text in which nothing can be read (no letter, no digit): masking it would report
 // success on an empty result while the document itself, a scan text recognition could not read,

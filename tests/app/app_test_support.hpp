@@ -5,6 +5,7 @@
 #include "support/scratch_folder.hpp"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
@@ -60,6 +61,28 @@ class message_box_answerer {
   }
 
   std::vector<seen_box> boxes;
+
+ private:
+  QTimer timer_;
+};
+
+// Cancels every file dialog that opens while it lives, recording each dialog's title. (Choosing
+// a file is not simulated: the dialog reads folders in the background and accepts a choice only
+// once that is done, which no test can wait for reliably.)
+class file_dialog_canceller {
+ public:
+  file_dialog_canceller() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      titles.push_back(dialog->windowTitle().toStdString());
+      dialog->reject();
+    });
+    timer_.start();
+  }
+
+  std::vector<std::string> titles;
 
  private:
   QTimer timer_;

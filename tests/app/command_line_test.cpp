@@ -27,6 +27,8 @@ TEST(CommandLine, AcceptsAnOptionalActionAndAnOptionalPath) {
   const row rows[] = {
       {{}, "", ""},
       {{"mask"}, "mask", ""},
+      {{"unmask", "cevap.txt", "--metadata", "rapor_metadata.json"}, "unmask", "cevap.txt"},
+      {{"unmask", "--metadata=m.json", "cevap.md"}, "unmask", "cevap.md"},
       {{"unmask", "C:\\Belgeler\\Sözleşme.PDF"}, "unmask", "C:\\Belgeler\\Sözleşme.PDF"},
       {{"report", "rapor_masked.pdf"}, "report", "rapor_masked.pdf"},
       {{"install", "ignored.pdf"}, "install", "ignored.pdf"},
@@ -40,6 +42,7 @@ TEST(CommandLine, AcceptsAnOptionalActionAndAnOptionalPath) {
     EXPECT_EQ(result.request->filepath, r.filepath);
     EXPECT_EQ(result.out + result.err, "");
   }
+  EXPECT_EQ(parse({"unmask", "cevap.txt", "--metadata", "x.json"}).request->metadata, "x.json");
 }
 
 TEST(CommandLine, UsageErrorsPrintUsageAndErrorOnStandardErrorAndExitTwo) {
@@ -48,6 +51,8 @@ TEST(CommandLine, UsageErrorsPrintUsageAndErrorOnStandardErrorAndExitTwo) {
       {"rapor.pdf"},  // a lone path is taken as the action
       {"mask", "a.pdf", "b.pdf"},
       {"MASK", "a.pdf"},
+      {"mask", "a.pdf", "--metadata", "m.json"},  // --metadata goes with unmask only
+      {"unmask", "a.pdf", "--metadata"},
       {""},
       {"--bogus"},
   };
@@ -82,6 +87,9 @@ struct recording_handlers {
     command_handlers h;
     h.mask = [this](feedback&, const std::string& path) { calls.push_back("mask " + path); };
     h.unmask = [this](feedback&, const std::string& path) { calls.push_back("unmask " + path); };
+    h.unmask_with_metadata = [this](feedback&, const std::string& path, const std::string& metadata) {
+      calls.push_back("unmask " + path + " with " + metadata);
+    };
     h.report = [this](feedback&, const std::string& path) { calls.push_back("report " + path); };
     h.install = [this](feedback&) { calls.push_back("install"); };
     h.uninstall = [this](feedback&) { calls.push_back("uninstall"); };
@@ -96,16 +104,18 @@ TEST(Dispatch, RunsExactlyTheCommandOfTheActionAndPath) {
     std::string call;
   };
   const row rows[] = {
-      {{"", ""}, "setup"},
-      {{"mask", ""}, "setup"},
-      {{"unmask", ""}, "setup"},
-      {{"report", ""}, "setup"},
-      {{"install", ""}, "install"},
-      {{"install", "a.pdf"}, "install"},
-      {{"uninstall", "a.pdf"}, "uninstall"},
-      {{"mask", "a.pdf"}, "mask a.pdf"},
-      {{"unmask", "b_masked.pdf"}, "unmask b_masked.pdf"},
-      {{"report", "c.pdf"}, "report c.pdf"},
+      {{"", "", ""}, "setup"},
+      {{"mask", "", ""}, "setup"},
+      {{"unmask", "", ""}, "setup"},
+      {{"unmask", "", "m.json"}, "setup"},
+      {{"report", "", ""}, "setup"},
+      {{"install", "", ""}, "install"},
+      {{"install", "a.pdf", ""}, "install"},
+      {{"uninstall", "a.pdf", ""}, "uninstall"},
+      {{"mask", "a.pdf", ""}, "mask a.pdf"},
+      {{"unmask", "b_masked.pdf", ""}, "unmask b_masked.pdf"},
+      {{"unmask", "cevap.docx", "m.json"}, "unmask cevap.docx with m.json"},
+      {{"report", "c.pdf", ""}, "report c.pdf"},
   };
   for (const row& r : rows) {
     recording_handlers recorder;

@@ -126,6 +126,46 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   EXPECT_LT(log.find("masking '"), log.find("writing the masked PDF"));  // outermost first
 }
 
+// The metadata file is the only key to the identities of a masked text: masking a masked PDF, or
+// a text that holds codes of the metadata beside it, must leave it byte for byte and write nothing.
+TEST(Masking, RefusesToMaskAMaskedTextAndKeepsTheMetadataByteForByte) {
+  const std::string metadata =
+      "{\"entities\": [{\"canonical_value\": \"Ahmet Yılmaz\", \"mask\": \"[KISI_001]\"}]}";
+  const struct {
+    const char* name;
+    const char* clicked;
+    std::string text;
+    const char* in_message;
+  } cases[] = {
+      {"the masked PDF", "rapor_masked.pdf", "[KISI_001] ile görüşüldü.", "'rapor.pdf'"},
+      {"the masked PDF in capitals", "rapor_MASKED.PDF", "Ahmet Yılmaz geldi.", "'rapor.pdf'"},
+      {"a copy under the original's name", "rapor.pdf", "Müvekkil [KISI_001] geldi.", "([KISI_001])"},
+      {"a code an AI rewrote", "rapor.pdf", "Müvekkil **KİŞİ_1** geldi.", "(KİŞİ_1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_folder folder;
+    write_file(folder.path / c.clicked, c.text);
+    write_file(folder.path / "rapor_metadata.json", metadata);
+    const console_run run = mask_in_console(folder.file(c.clicked), text_steps());
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(read_file(folder.path / "rapor_metadata.json"), metadata);
+    EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{c.clicked, "rapor_metadata.json"}));
+    EXPECT_NE(run.err.find("Hata\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.in_message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("hiçbir dosya yazılmadı"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Ayrıntılı hata kaydı"), std::string::npos) << run.err;
+  }
+
+  // Codes that the metadata beside it does not hold are no reason to refuse.
+  scratch_folder folder;
+  write_file(folder.path / "rapor.pdf", source_text + " [KISI_009] KISI_0011");
+  write_file(folder.path / "rapor_metadata.json", metadata);
+  const console_run run = mask_in_console(folder.file("rapor.pdf"), text_steps());
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_NE(read_file(folder.path / "rapor_metadata.json"), metadata);
+}
+
 TEST(Masking, MissingInputIsReportedWithoutProgressOrLog) {
   scratch_folder folder;
   const std::string path = folder.file("yok.pdf");

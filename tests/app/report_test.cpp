@@ -2,6 +2,7 @@
 
 #include "app/commands.hpp"
 #include "app_test_support.hpp"
+#include "documents/pdf_text.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -66,6 +67,39 @@ TEST(Report, CountsTheGroupsOfEachListOfTheMetadataFile) {
                            expected_summary("rapor_MASKED.pdf", r.e, r.d, r.i, r.e + r.d + r.i) + "\n");
     EXPECT_EQ(run.err, "Rapor Hazırlanıyor: Gizlilik raporu oluşturuluyor, lütfen bekleyin...\n");
   }
+}
+
+// With a masked PDF beside the metadata, the report adds what it holds: the groups per category
+// whose codes stand in it (a group found but not applied counts in the summary only), codes an AI
+// rewrote included.
+TEST(Report, CountsTheGroupsWhoseCodesAreInTheMaskedPdf) {
+  scratch_folder folder;
+  write_file(
+      folder.path / "rapor_metadata.json",
+      R"({"entities": [{"category": "KISI", "mask": "[KISI_001]"}, {"category": "KISI", "mask": "[KISI_002]"},)"
+      R"( {"category": "KURUM_VEYA_ADRES", "mask": "[KURUM_VEYA_ADRES_001]"}],)"
+      R"( "date_entities": [{"category": "TARIH", "mask": "[TARIH_001]"}],)"
+      R"( "indirect_identifiers": [{"category": "EPOSTA", "mask": "[EPOSTA_001]"}]})");
+  documents::write_text_pdf(folder.path / "rapor_masked.pdf",
+                            "[KISI_001] ile [KISI_001] ve KİŞİ_2, [TARIH_001] tarihinde; [KISI_009]\n");
+  const console_run run = report_in_console(folder.file("rapor.pdf"));
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_EQ(run.out, "Gizlilik Raporu\n" + expected_summary("rapor.pdf", 3, 1, 1, 5) +
+                         "\n\nMaskeli PDF'te uygulanan gruplar (rapor_masked.pdf):\n"
+                         "KISI                 : 2\n"
+                         "KURUM_VEYA_ADRES     : 0\n"
+                         "TARIH                : 1\n"
+                         "EPOSTA               : 0\n"
+                         "Toplam Uygulanan Öğe: 3\n");
+
+  write_file(folder.path / "rapor_masked.pdf", "not a pdf");
+  const console_run broken = report_in_console(folder.file("rapor.pdf"));
+  EXPECT_FALSE(broken.failed) << broken.err;
+  EXPECT_EQ(
+      broken.out.rfind(
+          "Gizlilik Raporu\n" + expected_summary("rapor.pdf", 3, 1, 1, 5) + "\n\nMaskeli PDF okunamadı: ", 0),
+      0u)
+      << broken.out;
 }
 
 TEST(Report, WarnsWithoutProgressWhenTheMetadataFileIsMissing) {

@@ -14,6 +14,7 @@
 namespace orvessa::app {
 namespace {
 
+using testing::file_dialog_canceller;
 using testing::message_box_answerer;
 using testing::qt_application;
 using testing::read_file;
@@ -119,8 +120,11 @@ TEST(WindowsMode, UnmaskingFailureAndMissingMetadata) {
   scratch_folder folder;
   write_file(folder.path / "rapor.pdf", "not a pdf");
   {
+    // Without a metadata file beside it, a file dialog asks for one; cancelled, the warning stands.
+    file_dialog_canceller cancel;
     message_box_answerer answerer;
     run_unmasking(windows.context, folder.file("rapor.pdf"));
+    EXPECT_EQ(cancel.titles, std::vector<std::string>{"Metadata JSON dosyasını seçin"});
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Hata");
@@ -138,6 +142,34 @@ TEST(WindowsMode, UnmaskingFailureAndMissingMetadata) {
   EXPECT_EQ(answerer.boxes[0].text.toStdString(),
             "Geri yükleme sırasında hata oluştu:\n" + console.substr(0, console.size() - 1));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "rapor_unmasked.pdf"));
+}
+
+// An AI's answer saved somewhere else has no metadata file beside it: a file dialog asks for one
+// (cancelled here: the warning stands), and the metadata file chosen restores it into
+// cevap_unmasked.txt beside the answer.
+TEST(WindowsMode, UnmaskingAnAnswerAsksForTheMetadataFile) {
+  windows_feedback windows;
+  scratch_folder folder;
+  std::filesystem::create_directory(folder.path / "belgeler");
+  write_file(folder.path / "belgeler" / "rapor_metadata.json",
+             R"({"entities": [{"canonical_value": "Ahmet Yılmaz", "mask": "[KISI_001]"}]})");
+  write_file(folder.path / "cevap.txt", "Özet: **[KİŞİ_1]** haklıdır.\n");
+  {
+    file_dialog_canceller cancel;
+    message_box_answerer answerer;
+    run_unmasking(windows.context, folder.file("cevap.txt"));
+    EXPECT_EQ(cancel.titles, std::vector<std::string>{"Metadata JSON dosyasını seçin"});
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(cevap_metadata.json)");
+  }
+  message_box_answerer answerer;
+  run_unmasking(windows.context, folder.file("cevap.txt"), folder.file("belgeler/rapor_metadata.json"));
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+            "Kimlikler başarıyla geri yüklendi!\n\nOluşturulan dosya:\ncevap_unmasked.txt");
+  EXPECT_EQ(read_file(folder.path / "cevap_unmasked.txt"), "Özet: **Ahmet Yılmaz** haklıdır.\n");
+  EXPECT_TRUE(visible_windows().empty());
 }
 
 }  // namespace

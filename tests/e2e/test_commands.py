@@ -172,9 +172,11 @@ class MaskUnmaskReport(Folder):
         self.assertIn("Oluşturulan dosya:\n%s_unmasked.pdf" % example, unmask_run.stdout)
         restored = flat(pdf_text(self.path(example + "_unmasked.pdf")))
         self.assertIsNone(MASK_CODE.search(restored), "a mask code was not restored")
-        for item in document["entities"] + document["date_entities"] + document["indirect_identifiers"]:
-            if item["mask"] in masked:
-                self.assertIn(flat(item.get("canonical_value", item.get("value"))), restored)
+        # Every code comes back as exactly what it replaced: the restored text is the source's
+        # own text (row by row, as the example's text file has it), word for word; only line
+        # breaks may differ, as the restored PDF is laid out anew.
+        with open(os.path.join(EXAMPLES, example + ".txt"), encoding="utf-8") as stream:
+            self.assertEqual(re.findall(r"\w+", restored), re.findall(r"\w+", stream.read()))
 
         report_run = run("report", masked_pdf)
         self.assertEqual(report_run.returncode, 0, report_run.stderr)
@@ -182,16 +184,19 @@ class MaskUnmaskReport(Folder):
         self.assertIn("Dolaylı Bilgiler     : %d\n" % len(document["indirect_identifiers"]), report_run.stdout)
         self.assertIn("Toplam Maskelenecek Öğe: %d\n" % sum(
             len(document[s]) for s in ("entities", "date_entities", "indirect_identifiers")), report_run.stdout)
+        # Then the groups whose codes the masked PDF holds.
+        applied = [item for s in ("entities", "date_entities", "indirect_identifiers") for item in document[s]
+                   if item["mask"] in masked]
+        self.assertIn("\n\nMaskeli PDF'te uygulanan gruplar (%s_masked.pdf):\n" % example, report_run.stdout)
+        self.assertIn("\nToplam Uygulanan Öğe: %d\n" % len(applied), report_run.stdout)
 
-        # Masking the masked PDF reads it and writes the pair anew from the masked text.
+        # Masking the masked PDF is refused: the metadata file, the only key to the identities,
+        # stays byte for byte, and nothing is written.
+        before = {name: open(self.path(name), "rb").read() for name in os.listdir(self.folder)}
         again = run("mask", masked_pdf)
-        self.assertEqual(again.returncode, 0, again.stderr)
-        remasked = flat(pdf_text(masked_pdf))
-        self.assertEqual([value for value in values if flat(value) in remasked], [],
-                         "personal values left after masking the masked PDF")
-        with open(metadata_path, encoding="utf-8") as stream:
-            check_metadata(self, json.load(stream))
-        self.assertFalse(os.path.exists(self.path(example + "_masked_masked.pdf")))
+        self.assertEqual(again.returncode, 1, again.stderr)
+        self.assertIn("Maskelemek için özgün dosyayı seçin: '%s.pdf'" % example, again.stderr)
+        self.assertEqual({name: open(self.path(name), "rb").read() for name in os.listdir(self.folder)}, before)
 
     def test_any_name_the_file_system_accepts(self):
         # A name in the old Turkish code page (not UTF-8), and the longest name whose companion
@@ -217,6 +222,33 @@ class MaskUnmaskReport(Folder):
         # The source's own text, row by row (pdftotext reads its signature block column by column).
         with open(os.path.join(EXAMPLES, "sozlesme.txt"), encoding="utf-8") as stream:
             self.assertEqual(flat(pdf_text(self.path("rapor_unmasked.pdf"))), flat(stream.read()))
+
+
+class AnswerRestore(Folder):
+    def test_an_ai_answer_with_altered_codes_is_restored_with_the_metadata_named(self):
+        source = self.copy_example("sozlesme.pdf")
+        self.assertEqual(run("mask", source).returncode, 0)
+        with open(self.path("sozlesme_metadata.json"), encoding="utf-8") as stream:
+            person = json.load(stream)["entities"][0]
+        number = int(re.search(r"(\d+)\]$", person["mask"]).group(1))
+        os.makedirs(self.path("cevaplar"))
+        answer = self.path("cevaplar/cevap.md")
+        with open(answer, "w", encoding="utf-8") as stream:
+            stream.write("# Özet\n\n**[KİŞİ_%d]** ve (kisi_%03d) aynı kişidir.\n" % (number, number))
+        result = run("unmask", answer, "--metadata", self.path("sozlesme_metadata.json"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Oluşturulan dosya:\ncevap_unmasked.md", result.stdout)
+        with open(self.path("cevaplar/cevap_unmasked.md"), encoding="utf-8") as stream:
+            self.assertEqual(stream.read(), "# Özet\n\n**%s** ve %s aynı kişidir.\n"
+                             % (person["canonical_value"], person["canonical_value"]))
+
+    def test_without_metadata_the_console_warns(self):
+        with open(self.path("cevap.txt"), "w", encoding="utf-8") as stream:
+            stream.write("[KISI_001]")
+        result = run("unmask", self.path("cevap.txt"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("JSON dosyası bulunamadı!\n(cevap_metadata.json)", result.stderr)
+        self.assertEqual(os.listdir(self.folder), ["cevap.txt"])
 
 
 class Failures(Folder):

@@ -48,6 +48,37 @@ TEST(CompanionPaths, MetadataNameOfUppercaseWindowsPath) {
             "C:\\Belgeler\\Sözleşme_metadata.json");
 }
 
+TEST(CompanionPaths, MaskedPdfNames) {
+  for (const char* masked : {"rapor_masked.pdf", "rapor_MASKED.PDF", "rapor_masked", "C:\\B\\ş_masked.pdf"})
+    EXPECT_TRUE(is_masked_pdf_name(masked)) << masked;
+  for (const char* other : {"rapor.pdf", "rapor_unmasked.pdf", "rapor.pdf_masked.txt", "masked.pdf", ""})
+    EXPECT_FALSE(is_masked_pdf_name(other)) << other;
+}
+
+TEST(CompanionPaths, AnswersOfEveryFormat) {
+  const struct {
+    const char* path;
+    const char* unmasked;
+    const char* json;
+  } cases[] = {
+      {"cevap.txt", "cevap_unmasked.txt", "cevap_metadata.json"},
+      {"C:\\Belgeler\\rapor_masked.MD", "C:\\Belgeler\\rapor_unmasked.MD",
+       "C:\\Belgeler\\rapor_metadata.json"},
+      {"a.b/cevap.docx", "a.b/cevap_unmasked.docx", "a.b/cevap_metadata.json"},
+      {"rapor_masked.pdf", "rapor_unmasked.pdf", "rapor_metadata.json"},
+      {"cevap.PDF", "cevap_unmasked.pdf", "cevap_metadata.json"},
+      {"klasör.d/cevap", "klasör.d/cevap_unmasked.pdf", "klasör.d/cevap_metadata.json"},
+      {"rapor.pdf_masked", "rapor.pdf_unmasked.pdf", "rapor.pdf_metadata.json"},
+      {"cevap.odt", "cevap.odt_unmasked.pdf", "cevap.odt_metadata.json"},
+      {"cevap.Markdown", "cevap_unmasked.Markdown", "cevap_metadata.json"},
+  };
+  for (const auto& c : cases) {
+    const answer_companions paths = get_answer_companions(c.path);
+    EXPECT_EQ(paths.unmasked, c.unmasked) << c.path;
+    EXPECT_EQ(paths.json_path, c.json) << c.path;
+  }
+}
+
 TEST(FileNamePart, AfterLastSeparatorAndDrive) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\Belgeler\\Sözleşme.pdf", "Sözleşme.pdf"},

@@ -8,6 +8,7 @@
 #include "analysis/pattern.hpp"
 #include "analysis/text.hpp"
 #include "metadata/masking.hpp"
+#include "metadata/restoring.hpp"
 
 namespace orvessa::metadata {
 namespace {
@@ -200,7 +201,8 @@ TEST(Restoring, MaskCodesBecomeCanonicalValues) {
       {"[EPOSTA_001] [TELEFON_001] [TARIH_001]", "@firma.com +90 532 123 45 67 05.03.24"},
       {"[KISI_003] [KISI_004] [KISI_0011] x[KISI_001]y", "[KISI_003] [KISI_004] [KISI_0011] xAhmet Yılmazy"},
       {"[KISI_005] [KISI_006]", "Kanonik Sadece Değer"},
-      {"[KISI_999] KISI_001", "[KISI_999] KISI_001"},
+      // A code without brackets is read where it stands as a word of its own, never inside one.
+      {"[KISI_999] KISI_001 xKISI_001 KISI_001y", "[KISI_999] Ahmet Yılmaz xKISI_001 KISI_001y"},
   };
   for (const auto& [text, restored] : cases) EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
 }
@@ -254,6 +256,74 @@ TEST(Restoring, EveryWrittenFormComesBackAsTheAnchor) {
   EXPECT_EQ(masked, "[KISI_001], [KISI_001] oğlu; [KISI_001] ile [KISI_001]");
   EXPECT_EQ(restore_masks_from_json(masked, doc),
             "Ahmet Yılmaz, Ahmet Yılmaz oğlu; Ahmet Yılmaz ile Ahmet Yılmaz");
+}
+
+// Masking records what each code replaced; restoring the masked text with that record gives the
+// original back exactly, whatever alias matched, suffix and spacing included.
+TEST(Restoring, TheRecordedWrittenFormsGiveTheTextBackExactly) {
+  metadata_document doc = contract();
+  const std::string text =
+      "Sayın Ahmet Yılmaz'ın dosyası; Yılmaz, A. Yılmaz ve Ahmet ’e 05.03.24 tarihinde Mavi A.Ş.ye "
+      "yazdı, Ahmet\nYılmaz imzaladı.";
+  const masked_text masked = apply_masking_with_record(text, doc);
+  EXPECT_EQ(masked.text,
+            "[KISI_001] dosyası; [KISI_001], [KISI_001] ve [KISI_001] [TARIH_001] tarihinde "
+            "[KURUM_VEYA_ADRES_001]ye yazdı, [KISI_001] imzaladı.");
+  const std::vector<std::pair<std::string, std::string>> expected = {{"[KISI_001]", "Sayın Ahmet Yılmaz'ın"},
+                                                                     {"[KISI_001]", "Yılmaz"},
+                                                                     {"[KISI_001]", "A. Yılmaz"},
+                                                                     {"[KISI_001]", "Ahmet ’e"},
+                                                                     {"[TARIH_001]", "05.03.24"},
+                                                                     {"[KURUM_VEYA_ADRES_001]", "Mavi A.Ş."},
+                                                                     {"[KISI_001]", "Ahmet\nYılmaz"}};
+  ASSERT_EQ(masked.occurrences.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(masked.occurrences[i].mask, expected[i].first) << i;
+    EXPECT_EQ(masked.occurrences[i].written, expected[i].second) << i;
+  }
+  record_occurrences(doc, masked.occurrences);
+  EXPECT_EQ(restore_masks_from_json(masked.text, doc), text);
+
+  // The masked text edited between its codes still comes back exactly.
+  EXPECT_EQ(restore_masks_from_json("Yeni: " + masked.text + " Son.", doc), "Yeni: " + text + " Son.");
+  // An answer with other codes in all gets the canonical values, even where a code occurs as
+  // often as it was recorded (five times here).
+  EXPECT_EQ(restore_masks_from_json("[KISI_001], [KISI_001]; [KISI_001] [KISI_001] [KISI_001]", doc),
+            "Ahmet Yılmaz, Ahmet Yılmaz; Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz");
+  // As many codes in all as recorded, but not each as often: only the matching ones are exact.
+  EXPECT_EQ(restore_masks_from_json("[KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001] [KISI_001] "
+                                    "[KURUM_VEYA_ADRES_001]",
+                                    doc),
+            "Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Mavi A.Ş.");
+}
+
+// Codes as AI tools write them back are restored; text that only resembles a code is left.
+TEST(Restoring, CodesInTheFormsAiToolsWrite) {
+  metadata_document doc = contract();
+  doc.entities.push_back(entity("KISI", "[KISI_012]", "Ali Veli", {}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"[KİŞİ_001] geldi", "Ahmet Yılmaz geldi"},
+      {"[kişi_001] [kisi_001] [Kisi_001]", "Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz"},
+      {"[KISI_1], [KISI_01] ve [KISI_12]", "Ahmet Yılmaz, Ahmet Yılmaz ve Ali Veli"},
+      {"KISI_001 ile KİŞİ_12.", "Ahmet Yılmaz ile Ali Veli."},
+      {"(KISI_001) ve { KISI_001 }", "Ahmet Yılmaz ve Ahmet Yılmaz"},
+      {"**[KISI_001]** ve [**KISI_001**] ve *KISI_001* ve __KISI_001__",
+       "**Ahmet Yılmaz** ve Ahmet Yılmaz ve *Ahmet Yılmaz* ve __Ahmet Yılmaz__"},
+      {"[KISI_ 001] [ KISI _001 ] [KISI 001] [KISI-001]",
+       "Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz Ahmet Yılmaz"},
+      {"[KURUM VEYA ADRES_1] [kurum_veya_adres_001] [TARİH_001] [E-POSTA_1] [telefon_1]",
+       "Mavi A.Ş. Mavi A.Ş. 05.03.24 @firma.com +90 532 123 45 67"},
+      {"[KISI_001]'in, [KISI_1]’e", "Ahmet Yılmaz'in, Ahmet Yılmaz’e"},
+      // Never inside another word, never a number that is not the code's, never unbracketed with
+      // a space instead of the underscore.
+      {"xKISI_001 KISI_001y KISI_0013 KISI_1a 5KISI_1 KISI 001 KISI__001",
+       "xKISI_001 KISI_001y KISI_0013 KISI_1a 5KISI_1 KISI 001 KISI__001"},
+      {"[KISI_003] [KISI_0010] [KISI_001x] [KİŞİ]", "[KISI_003] [KISI_0010] [KISI_001x] [KİŞİ]"},
+      // A lost closing bracket leaves the opening one; the code itself is still a word of its own.
+      {"[KISI_001 ve (KISI_001", "[Ahmet Yılmaz ve (Ahmet Yılmaz"},
+      {"[KISI_99999999999] [ŞİŞLİ_1] [TARIHI_001]", "[KISI_99999999999] [ŞİŞLİ_1] [TARIHI_001]"},
+  };
+  for (const auto& [text, restored] : cases) EXPECT_EQ(restore_masks_from_json(text, doc), restored) << text;
 }
 
 // The masking as a plain sequence of passes over the whole text, one substitution per alias,
@@ -342,8 +412,18 @@ TEST(MaskingProperties, SameAsPlainPassesAndNothingLeftBehind) {
   for (unsigned seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const random_case c = make_random_case(seed);
-    const std::string masked = apply_masking_from_json(c.text, c.doc);
+    const masked_text recorded = apply_masking_with_record(c.text, c.doc);
+    const std::string& masked = recorded.text;
     ASSERT_EQ(masked, reference_masking(c.text, c.doc)) << "text: " << c.text;
+    // With the record, restoring gives the text back, unless the text held codes of its own or
+    // a mask was empty (an empty code cannot be found again).
+    const bool empty_mask = std::any_of(recorded.occurrences.begin(), recorded.occurrences.end(),
+                                        [](const masked_occurrence& o) { return o.mask.empty(); });
+    if (!empty_mask && find_mask_codes(c.text, c.doc).empty()) {
+      metadata_document with_record = c.doc;
+      record_occurrences(with_record, recorded.occurrences);
+      EXPECT_EQ(restore_masks_from_json(masked, with_record), c.text) << "masked: " << masked;
+    }
     const std::string restored = restore_masks_from_json(masked, c.doc);
     for (const auto* section : {&c.doc.entities, &c.doc.date_entities, &c.doc.indirect_identifiers}) {
       for (const metadata_item& item : *section) {

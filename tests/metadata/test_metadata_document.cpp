@@ -205,6 +205,41 @@ TEST(MetadataParse, MissingSectionsAreEmptyAndWrongMemberTypesAreAbsent) {
   EXPECT_TRUE(doc.indirect_identifiers.empty());
 }
 
+// The written forms of each code are an added member of the first item with that mask; a list
+// that is not the program's (wrong types, empty texts, not a list) is ignored whole.
+TEST(MetadataParse, OccurrencesAreWrittenAfterTheRiskLevelAndValidatedWhenRead) {
+  metadata_document doc;
+  doc.entities.push_back(
+      {"PERSON_001", "KISI", "unknown", "Ahmet Yılmaz", std::nullopt, {"Ahmet"}, "[KISI_001]", "high"});
+  doc.entities.push_back({"PERSON_002", "KISI", "unknown", "Ahmet", std::nullopt, {}, "[KISI_001]", "high"});
+  doc.occurrences["[KISI_001]"] = {"Ahmet", "Ahmet'in"};
+  doc.occurrences["[KISI_009]"] = {"nowhere"};  // no item holds this mask: not written
+  const std::string text = metadata_document_to_text(doc);
+  EXPECT_NE(text.find("\"risk_level\": \"high\",\n      \"occurrences\": [\n        \"Ahmet\",\n        "
+                      "\"Ahmet'in\"\n      ]\n    },"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("occurrences"), text.rfind("occurrences")) << text;
+  metadata_document expected = doc;
+  expected.occurrences.erase("[KISI_009]");
+  EXPECT_EQ(parse_metadata_document(text), expected);
+
+  const std::pair<const char*, std::map<std::string, std::vector<std::string>>> cases[] = {
+      {R"({"entities": [{"mask": "[KISI_001]", "occurrences": ["a", "b"]}]})", {{"[KISI_001]", {"a", "b"}}}},
+      {R"({"entities": [{"mask": "[KISI_001]", "occurrences": ["a", 3]}]})", {}},
+      {R"({"entities": [{"mask": "[KISI_001]", "occurrences": ["a", ""]}]})", {}},
+      {R"({"entities": [{"mask": "[KISI_001]", "occurrences": "a"}]})", {}},
+      {R"({"entities": [{"mask": "", "occurrences": ["a"]}]})", {}},
+      {R"({"entities": [{"mask": "[KISI_001]", "occurrences": []}, {"mask": "[KISI_001]", "occurrences": ["b"]}],
+          "indirect_identifiers": [{"mask": "[KISI_001]", "occurrences": ["c"]}]})",
+       {{"[KISI_001]", {"b"}}}},
+  };
+  // A number beyond a double is refused like any other malformed text.
+  EXPECT_THROW(parse_metadata_document(R"({"entities": [], "n": 4.88e888})"), std::runtime_error);
+  for (const auto& [json, occurrences] : cases)
+    EXPECT_EQ(parse_metadata_document(json).occurrences, occurrences) << json;
+}
+
 TEST(MetadataParse, ByteOrderMarkAndCrlfAreAccepted) {
   const metadata_document doc =
       parse_metadata_document("\xEF\xBB\xBF{\r\n  \"document_id\": \"X\",\r\n  \"entities\": []\r\n}");

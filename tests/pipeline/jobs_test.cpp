@@ -10,7 +10,11 @@
 #include <tuple>
 
 #include "base/failure_chain.hpp"
+#include "documents/docx.hpp"
+#include "metadata/masking.hpp"
+#include "metadata/metadata_document.hpp"
 #include "pipeline/leak_guard.hpp"
+#include "support/docx_files.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace orvessa::pipeline {
@@ -226,6 +230,91 @@ TEST(UnmaskJob, RestoresTheMaskedPdfAndCancellingKeepsTheEarlierRestoredFile) {
     EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"belge.pdf", "belge_masked.pdf",
                                                               "belge_metadata.json", "belge_unmasked.pdf"}));
   }
+}
+
+// Two people named Murat keep two codes, and a first name that could be either of them is
+// masked on its own: restored from the masked PDF it is exactly what stood there, and in an
+// edited text (an AI's answer) it comes back as itself, never as one of the two.
+TEST(UnmaskJob, PeopleSharingAFirstNameStayApartAndComeBackExactly) {
+  const std::string text =
+      "Murat Korkmaz ile Murat Tekin görüştü. Murat Korkmaz'ın vekili geldi.\nİmza: MURAT T.\n";
+  masking_steps steps = text_steps();
+  steps.load_engine = [] {
+    return loaded_engine{[](const std::string&) {
+                           return std::vector<analysis::detection>{
+                               {"Murat Korkmaz", "PER"}, {"Murat Tekin", "PER"}, {"MURAT", "PER"}};
+                         },
+                         "stand-in"};
+  };
+  scratch_folder folder;
+  write_file(folder / "belge.pdf", text);
+  mask_document(folder.file("belge.pdf"), steps, {});
+  const metadata::metadata_document document =
+      metadata::read_metadata_file(folder.file("belge_metadata.json"));
+  std::map<std::string, std::string> mask_of;
+  for (const metadata::metadata_item& item : document.entities) mask_of[*item.canonical_value] = item.mask;
+  ASSERT_EQ(mask_of.size(), 3u);
+  EXPECT_NE(mask_of["Murat Korkmaz"], mask_of["Murat Tekin"]);
+  // "MURAT T." fits only Murat Tekin by its initial: the parts of his name give it his code.
+  EXPECT_EQ(read_file(folder / "belge_masked.pdf"),
+            mask_of["Murat Korkmaz"] + " ile " + mask_of["Murat Tekin"] + " görüştü. " +
+                mask_of["Murat Korkmaz"] + " vekili geldi.\nİmza: " + mask_of["Murat Tekin"] + "\n");
+
+  unmask_document(folder.file("belge.pdf"), steps, {});
+  EXPECT_EQ(read_file(folder / "belge_unmasked.pdf"), text);
+  EXPECT_EQ(metadata::restore_masks_from_json(
+                "İmza: " + mask_of["MURAT"] + " T. ve " + mask_of["Murat Korkmaz"], document),
+            "İmza: MURAT T. ve Murat Korkmaz");
+}
+
+// An AI's answer in each format, with the codes written the ways AI tools write them, comes back
+// whole as FILE_unmasked with its own extension; the answer and the metadata stay as they were.
+TEST(UnmaskFile, AnswersInEveryFormatWithAlteredCodes) {
+  const std::string metadata =
+      R"({"entities": [{"canonical_value": "Ahmet Yılmaz", "mask": "[KISI_001]", "occurrences": ["Ahmet"]},)"
+      R"( {"canonical_value": "Mavi A.Ş.", "mask": "[KURUM_VEYA_ADRES_001]"}],)"
+      R"( "date_entities": [{"canonical_value": "5 Mart 2024", "mask": "[TARIH_001]"}]})";
+  const std::string answer =
+      "**[KİŞİ_001]** ile (KISI_1) görüştü; [kisi_ 001]'in şirketi [KURUM VEYA ADRES_1], tarih "
+      "TARIH_001. Kod değil: KISI_001x, [KISI_002].";
+  const std::string restored =
+      "**Ahmet Yılmaz** ile Ahmet Yılmaz görüştü; Ahmet Yılmaz'in şirketi Mavi A.Ş., tarih "
+      "5 Mart 2024. Kod değil: KISI_001x, [KISI_002].";
+  for (const std::string name :
+       {"cevap.txt", "cevap.md", "cevap.MARKDOWN", "cevap.pdf", "cevap_masked.docx"}) {
+    SCOPED_TRACE(name);
+    scratch_folder folder;
+    write_file(folder / "rapor_metadata.json", metadata);
+    const bool docx = name.ends_with(".docx");
+    if (docx)
+      test_support::write_docx(folder / name, {{{answer.substr(0, 20), "<w:b/>"}, {answer.substr(20), ""}}});
+    else
+      write_file(folder / name, answer);
+    const unmask_result result =
+        unmask_file(folder.file(name), folder.file("rapor_metadata.json"), text_steps(), {});
+    const std::string expected_name = docx                  ? "cevap_unmasked.docx"
+                                      : name == "cevap.pdf" ? "cevap_unmasked.pdf"
+                                                            : "cevap_unmasked" + name.substr(name.find('.'));
+    EXPECT_EQ(result.restored_pdf, folder.file(expected_name));
+    if (docx)
+      EXPECT_EQ(documents::docx_text(folder / expected_name), restored + "\n");
+    else
+      EXPECT_EQ(read_file(folder / expected_name), restored);
+    EXPECT_EQ(read_file(folder / "rapor_metadata.json"), metadata);
+    EXPECT_EQ(sorted_names(folder).size(), 3u);
+  }
+
+  scratch_folder folder;
+  write_file(folder / "m.json", metadata);
+  write_file(folder / "cevap.odt", answer);
+  write_file(folder / "bozuk.txt", "\xff\xfe");
+  EXPECT_THROW(unmask_file(folder.file("cevap.odt"), folder.file("m.json"), text_steps(), {}),
+               std::runtime_error);
+  EXPECT_THROW(unmask_file(folder.file("bozuk.txt"), folder.file("m.json"), text_steps(), {}),
+               std::runtime_error);
+  EXPECT_THROW(unmask_file(folder.file("yok.txt"), folder.file("m.json"), text_steps(), {}),
+               std::runtime_error);
+  EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"bozuk.txt", "cevap.odt", "m.json"}));
 }
 
 TEST(ReportCounts, CountsTheGroupsOfEachSectionAndAMissingSectionAsZero) {

@@ -1,6 +1,7 @@
 #include "app/feedback/feedback.hpp"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -102,6 +103,18 @@ void show_error(feedback& context, const std::string& title, const std::string& 
     return;
   }
   show_box(context, QMessageBox::Critical, title, text);
+}
+
+std::optional<std::string> ask_for_file(feedback& context, const std::string& title,
+                                        const std::string& folder, const std::string& filter) {
+  if (context.mode != feedback_mode::windows) return std::nullopt;
+  QFileDialog dialog(context.main_window, to_qstring(title), to_qstring(folder), to_qstring(filter));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  set_window_icon(context, dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QByteArray chosen = dialog.selectedFiles().front().toUtf8();
+  return std::string(chosen.constData(), static_cast<std::size_t>(chosen.size()));
 }
 
 void console_line(const std::string& text) {

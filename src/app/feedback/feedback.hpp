@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QApplication;
@@ -41,6 +42,12 @@ std::unique_ptr<QApplication> start_windows(feedback& context, int& argc, char**
 void show_information(feedback& context, const std::string& title, const std::string& text);
 void show_warning(feedback& context, const std::string& title, const std::string& text);
 void show_error(feedback& context, const std::string& title, const std::string& text);
+
+// Windows: a modal dialog owned by the main window that asks for an existing file, opening in
+// `folder` and offering the files `filter` names (Qt's form, "Metadata JSON (*.json)"); the chosen
+// path (UTF-8), or nullopt when the user cancels. Console: nullopt at once, nothing is asked.
+std::optional<std::string> ask_for_file(feedback& context, const std::string& title,
+                                        const std::string& folder, const std::string& filter);
 
 // One line on standard output, in either mode (lost silently when there is no console).
 void console_line(const std::string& text);
