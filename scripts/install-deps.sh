@@ -15,6 +15,8 @@ packages=(
   # the libraries that Debian's static MuPDF needs at link time (its package names none)
   libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev
   qt6-base-dev libcli11-dev libeigen3-dev libopenblas-dev
+  # Qt's own Turkish texts (standard buttons: "Tamam", "İptal")
+  qt6-translations-l10n
   # text recognition of scanned pages, with its Turkish data
   libtesseract-dev tesseract-ocr-tur
   # tests and benchmarks

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/batch.hpp"
 #include "app/commands.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/setup_dialog.hpp"
@@ -27,7 +28,7 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
   CLI::App parser("Orvessa Context Menu Handler", "orvessa");
   command_request request;
   parser.add_option("action", request.action, "Uygulanacak eylem")->check(CLI::IsMember(actions));
-  parser.add_option("filepath", request.filepath, "PDF dosyasının yolu");
+  parser.add_option("filepath", request.filepaths, "PDF dosyasının yolu (birden çok dosya verilebilir)");
 
   std::vector<const char*> argv = {"orvessa"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -40,6 +41,7 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
     err << usage_line(parser) << '\n' << "orvessa: error: " << error.what() << std::endl;
     return {std::nullopt, 2};
   }
+  if (!request.filepaths.empty()) request.filepath = request.filepaths.front();
   return {request, 0};
 }
 
@@ -55,18 +57,23 @@ command_handlers default_command_handlers() {
 }
 
 void dispatch_command(feedback& context, const command_request& request, const command_handlers& handlers) {
+  std::vector<std::string> paths = request.filepaths;
+  if (paths.empty() && !request.filepath.empty()) paths.push_back(request.filepath);
   if (request.action == "install") {
     handlers.install(context);
   } else if (request.action == "uninstall") {
     handlers.uninstall(context);
-  } else if (request.action.empty() || request.filepath.empty()) {
+  } else if (request.action.empty() || paths.empty()) {
     handlers.setup_dialog(context);
-  } else if (request.action == "mask") {
-    handlers.mask(context, request.filepath);
-  } else if (request.action == "unmask") {
-    handlers.unmask(context, request.filepath);
-  } else if (request.action == "report") {
-    handlers.report(context, request.filepath);
+  } else {
+    const std::function<void(feedback&, const std::string&)>& command =
+        request.action == "mask"     ? handlers.mask
+        : request.action == "unmask" ? handlers.unmask
+                                     : handlers.report;
+    if (paths.size() == 1)
+      command(context, paths.front());
+    else
+      run_batch(context, request.action, paths, command);
   }
 }
 

@@ -65,26 +65,29 @@ std::string kde_service_menu_text(const fs::path& program, const fs::path& icon)
     text += "\n[Desktop Action " + std::string(command.action) + "]\n";
     text += "Name=" + std::string(command.text) + "\n";
     text += icon_line;
-    // %f: the file manager runs the command once per selected file, the path as one argument.
+    // %F: the whole selection goes to one run of the program, each path as one argument.
     text += "Exec=" + desktop_exec_argument(base::path_to_utf8(program)) + " " + std::string(command.action) +
-            " %f\n";
+            " %F\n";
   }
   return text;
 }
 
 std::string nautilus_script_text(const fs::path& program, const menu_command& command) {
   // The selected files come as arguments (relative to the current folder for local files); a name
-  // starting with "-" gets "./" so that the program never takes it for an option.
+  // starting with "-" gets "./" so that the program never takes it for an option. The list is
+  // rebuilt in place (each fixed name appended, the original shifted off) so that the whole
+  // selection goes to one run of the program.
   return "#!/bin/sh\n# " + std::string(menu_title) + ": " + std::string(command.text) +
          "\nfor file in \"$@\"; do\n"
          "  case $file in\n"
          "    /*) ;;\n"
          "    *) file=./$file ;;\n"
          "  esac\n"
-         "  " +
-         shell_word(base::path_to_utf8(program)) + " " + std::string(command.action) +
-         " \"$file\"\n"
-         "done\n";
+         "  set -- \"$@\" \"$file\"\n"
+         "  shift\n"
+         "done\n"
+         "exec " +
+         shell_word(base::path_to_utf8(program)) + " " + std::string(command.action) + " \"$@\"\n";
 }
 
 std::string nemo_action_text(const fs::path& program, const fs::path& icon, const menu_command& command) {
@@ -99,7 +102,8 @@ std::string nemo_action_text(const fs::path& program, const fs::path& icon, cons
   text += "Comment=" + std::string(menu_title) + "\n";
   text += "Exec=" + key_file_value(program_word + " " + std::string(command.action) + " %F") + "\n";
   if (!icon.empty()) text += "Icon-Name=" + key_file_value(base::path_to_utf8(icon)) + "\n";
-  text += "Selection=s\nMimetypes=application/pdf;\nQuote=single\n";
+  // notnone: one file or several (Nemo's "m" would hide the entry for a single file).
+  text += "Selection=notnone\nMimetypes=application/pdf;\nQuote=single\n";
   return text;
 }
 

@@ -4,8 +4,8 @@
 //   kio/servicemenus/orvessa.desktop         KDE Dolphin: a submenu "Orvessa" for application/pdf
 //   nautilus/scripts/Orvessa/<menu text>     GNOME Files: a scripts submenu "Orvessa"
 //   nemo/actions/orvessa-<action>.nemo_action  Cinnamon Nemo: one action per command
-// Every command line passes the clicked file as exactly one argument, whatever characters its
-// path holds. Failures raise std::runtime_error.
+// Every command line passes the whole selection to one run of the program, each selected file as
+// exactly one argument, whatever characters its path holds. Failures raise std::runtime_error.
 
 #include <filesystem>
 #include <string>

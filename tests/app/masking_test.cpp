@@ -73,9 +73,17 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
   const console_run run = mask_in_console(folder.file("Sözleşme.PDF"), text_steps());
 
   EXPECT_FALSE(run.failed) << run.err;
-  EXPECT_EQ(run.out,
-            "Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
-            "Metadata JSON: Sözleşme_metadata.json\n");
+  // The fixed lines first, then the folder, the groups per category and the metadata notice.
+  EXPECT_EQ(run.out.rfind("Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
+                          "Metadata JSON: Sözleşme_metadata.json\n\nKlasör: " +
+                              folder.path.string() + "\n\nMaskelenen gruplar:\n  EPOSTA: 1\n  KISI: 1\n",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(
+      run.out.find("\n\nÖnemli: Sözleşme_metadata.json gerçek kimlikleri içerir ve bu bilgisayarda kalır"),
+      std::string::npos)
+      << run.out;
   EXPECT_EQ(run.err, progress_line);
   EXPECT_EQ(folder_listing(folder.path),
             (std::vector<std::string>{"Sözleşme.PDF", "Sözleşme_masked.pdf", "Sözleşme_metadata.json"}));
@@ -117,7 +125,10 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   EXPECT_EQ(run.err, progress_line +
                          "Hata\nİşlem sırasında hata oluştu:\nstd::runtime_error: disk full\n\n"
                          "Ayrıntılı hata kaydı:\n" +
-                         log_path + "\n");
+                         log_path +
+                         "\n\nNe yapmalı: Dosyalar yazılamadı. Klasöre yazma izniniz ve diskte yer "
+                         "olduğundan emin olun; maskeli PDF başka bir programda açıksa kapatıp tekrar "
+                         "deneyin.\n");
   const std::string log = read_file(log_path);
   for (const std::string& part : std::vector<std::string>{
            "Error kind: std::runtime_error", "Message: disk full", "Model: keyword stand-in",
