@@ -5,8 +5,8 @@
 
 #include "app/batch.hpp"
 #include "app/commands.hpp"
+#include "app/setup_dialog.hpp"
 #include "shell/context_menu.hpp"
-#include "shell/setup_dialog.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -52,7 +52,15 @@ command_handlers default_command_handlers() {
   handlers.report = run_report;
   handlers.install = [](feedback& context) { shell::install_context_menu(context, false); };
   handlers.uninstall = [](feedback& context) { shell::uninstall_context_menu(context, false); };
-  handlers.setup_dialog = shell::ask_install_uninstall;
+  handlers.setup_dialog = [](feedback& context) {
+    show_setup_dialog(context, [](feedback& ui, const std::vector<std::string>& paths) {
+      if (paths.size() == 1)
+        run_masking(ui, paths.front());
+      else
+        run_batch(ui, "mask", paths,
+                  [](feedback& each, const std::string& path) { run_masking(each, path); });
+    });
+  };
   return handlers;
 }
 

@@ -138,8 +138,15 @@ TEST(DesktopMenu, InstallWritesTheThreeMenusForPdfFiles) {
     EXPECT_EQ(nemo.get("Nemo Action", "Quote"), "single");
     EXPECT_EQ(nemo.get("Nemo Action", "Exec"), "'" + program.string() + "' " + action + " %F");
   }
-  // kio, servicemenus, the menu; nautilus, scripts, Orvessa, 4 scripts; nemo, actions, 4 actions.
-  EXPECT_EQ(snapshot(data).size(), 3u + 3u + 4u + 2u + 4u) << "no stray temporaries";
+  // The applications menu: a launcher that opens the setup window.
+  key_file launcher(data / "applications/orvessa.desktop");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Type"), "Application");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Name"), "Orvessa");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Exec"), "\"" + program.string() + "\"");
+  EXPECT_TRUE(desktop_menu_installed(data));
+  // kio, servicemenus, the menu; nautilus, scripts, Orvessa, 4 scripts; nemo, actions, 4 actions;
+  // applications, the launcher.
+  EXPECT_EQ(snapshot(data).size(), 3u + 3u + 4u + 2u + 4u + 2u) << "no stray temporaries";
 }
 
 TEST(DesktopMenu, IconBesideTheProgramIsUsed) {
@@ -193,6 +200,15 @@ TEST(DesktopMenu, UninstallRemovesExactlyWhatInstallWrote) {
   EXPECT_EQ(std::distance(fs::directory_iterator(data / scripts_folder), fs::directory_iterator()), 1);
 
   EXPECT_FALSE(uninstall_desktop_menu(folder.path / "never created"));
+}
+
+TEST(DesktopMenu, UninstallLeavesNoEmptyFolderBehind) {
+  temporary_folder folder;
+  const fs::path data = folder.path / "data";
+  install_desktop_menu(data, folder.path / "orvessa");
+  EXPECT_TRUE(uninstall_desktop_menu(data));
+  EXPECT_FALSE(desktop_menu_installed(data));
+  EXPECT_TRUE(fs::is_empty(data)) << snapshot(data).begin()->first;
 }
 
 TEST(DesktopMenu, InstallFailureNamesThePath) {
