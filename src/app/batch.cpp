@@ -9,8 +9,8 @@
 namespace orvessa::app {
 namespace {
 
-// The first line of a box, with the next one when the first only introduces it ("...: "), and
-// the advice line when there is one.
+// The first line of a box and its advice line; without advice, the first line with the next one
+// when the first only introduces it ("...: ").
 std::string short_reason(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -20,10 +20,16 @@ std::string short_reason(const std::string& text) {
     start = end + 1;
   }
   if (lines.empty()) return {};
-  std::string reason = lines[0];
-  if (reason.back() == ':' && lines.size() > 1) reason += " " + lines[1];
+  std::string advice;
   for (const std::string& line : lines)
-    if (line.rfind("Ne yapmalı:", 0) == 0) reason += "\n    " + line;
+    if (line.rfind("Ne yapmalı:", 0) == 0) advice = line;
+  std::string reason = lines[0];
+  // With advice the technical line stays in the file's own message and its log.
+  if (!advice.empty()) {
+    if (reason.back() == ':') reason.back() = '.';
+    return reason + "\n    " + advice;
+  }
+  if (reason.back() == ':' && lines.size() > 1) reason += " " + lines[1];
   return reason;
 }
 
@@ -67,7 +73,7 @@ std::string batch_summary(const std::string& action, const std::vector<std::stri
   const std::size_t failed = paths.size() - done;
   if (failed > 0)
     text += "\n" + std::to_string(failed) +
-            " dosya tamamlanamadı; ayrıntılar her dosyanın kendi iletisinde ve klasöründeki hata kaydında.";
+            " dosya tamamlanamadı; her dosyanın tam iletisi ayrıntılarda, hatalar klasördeki hata kaydında.";
   text += "\n" + lines;
   if (action == "mask" && done > 0) text += "\n\n" + metadata_notice("Her \"_metadata.json\" dosyası");
   return text;

@@ -88,7 +88,9 @@ QLabel* wrapped_label(QDialog& dialog, const QString& content) {
 std::string model_line() {
   try {
     const ner::model_location model = ner::locate_model(ner::current_store_environment());
-    return "Çalışacak model: " + model.description;
+    if (model.dir.filename() == std::string(ner::compact_model_name))
+      return "Çalışacak model: programla gelen küçük model (" + std::string(ner::compact_model_name) + ").";
+    return "Çalışacak model: bu bilgisayardaki tam model (" + std::string(ner::ner_model_id) + ").";
   } catch (const std::exception&) {
     return "Çalışacak model: bulunamadı. Orvessa'yı yeniden kurun.";
   }
@@ -157,8 +159,9 @@ void show_setup_dialog(feedback& ui, const mask_files_command& mask_files) {
     row->addWidget(close);
     layout->addLayout(row);
 
+    // Wrapped labels need the height that fits the fixed width.
+    dialog.setFixedHeight(layout->totalHeightForWidth(dialog_width));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      dialog.adjustSize();
       const QRect area = screen->geometry();
       const window_position position =
           centred_position(area.width(), area.height(), dialog.width(), dialog.height());

@@ -221,9 +221,10 @@ TEST(Batch, OneProgressWindowAndOneSummaryThatNamesTheDamagedFile) {
   EXPECT_EQ(watcher.boxes[0].first.toStdString(), "Toplu İşlem Özeti");
   const std::string summary = watcher.boxes[0].second.toStdString();
   EXPECT_EQ(summary.rfind("3 dosyadan 2 tanesi tamamlandı.", 0), 0u) << summary;
-  EXPECT_NE(summary.find("✘ bozuk.pdf: İşlem sırasında hata oluştu: std::runtime_error: not a PDF"),
+  EXPECT_NE(summary.find("✘ bozuk.pdf: İşlem sırasında hata oluştu.\n    Ne yapmalı: PDF okunamadı;"),
             std::string::npos)
       << summary;
+  EXPECT_EQ(summary.find("not a PDF"), std::string::npos) << "the technical line stays in the log";
   EXPECT_NE(summary.find("✔ a.pdf"), std::string::npos);
   EXPECT_NE(summary.find("✔ c.pdf"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(folder.path / "c_masked.pdf"));

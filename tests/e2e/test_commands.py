@@ -237,7 +237,7 @@ class Batch(Folder):
         self.assertFalse(os.path.exists(self.path("iki_masked.pdf")))
         summary = result.stdout[result.stdout.index("Toplu İşlem Özeti\n"):]
         self.assertIn("3 dosyadan 2 tanesi tamamlandı.", summary)
-        self.assertIn("✔ bir.pdf\n✘ iki.pdf: İşlem sırasında hata oluştu:", summary)
+        self.assertIn("✔ bir.pdf\n✘ iki.pdf: İşlem sırasında hata oluştu.\n    Ne yapmalı: PDF okunamadı", summary)
         self.assertIn("\n✔ uc.pdf", summary)
         self.assertIn("Dosya 2/3: iki.pdf", result.stderr)
 

@@ -345,6 +345,7 @@ std::shared_ptr<progress_view> open_progress_view(feedback& context, const std::
 
   view->bar = new QProgressBar(window);
   view->bar->setRange(0, 0);  // moving until the first stage with a count
+  view->bar->setFormat(QStringLiteral("%v / %m"));
 
   view->cancel_button = new QPushButton(QString::fromUtf8("İptal"), window);
   view->cancel_button->setAutoDefault(false);
