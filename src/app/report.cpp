@@ -33,10 +33,13 @@ void run_report(feedback& context, const std::string& path) {
                      ")\n\nLütfen önce 'AI için hazırla' seçeneğini çalıştırın.");
     return;
   }
-  progress_window progress = show_progress_window(context, "Rapor Hazırlanıyor",
-                                                  "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
+  progress_window progress =
+      show_progress_window(context, "Rapor Hazırlanıyor", "Gizlilik raporu oluşturuluyor, lütfen bekleyin...",
+                           metadata::file_name_part(path));
   try {
-    const pipeline::group_counts counts = pipeline::count_groups(json_path, paths.masked_pdf);
+    pipeline::group_counts counts;
+    // Reading a large metadata file and fingerprinting its PDF run off the window's thread.
+    run_with_progress(progress, [&] { counts = pipeline::count_groups(json_path, paths.masked_pdf); });
     const std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
                                                 counts.indirect_identifiers);
     progress.close();
