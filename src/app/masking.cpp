@@ -120,6 +120,9 @@ std::string failure_advice(const base::failure_description& failure) {
   if (happened_in("extracting the text of the PDF"))
     return "Ne yapmalı: PDF okunamadı; bozuk ya da parola korumalı olabilir. Dosyayı bir PDF "
            "okuyucuda açıp \"PDF olarak yazdır\" ile yeniden kaydedin ve tekrar deneyin.";
+  if (happened_in("checking the masked text"))
+    return "Ne yapmalı: Maskeli metinde gerçek bir değer hâlâ okunabildiği için belge yazılmadı. "
+           "Belgeyi bu haliyle yapay zekaya göndermeyin; hata kaydını destek ekibine iletin.";
   if (happened_in("writing") || happened_in("replacing"))
     return "Ne yapmalı: Dosyalar yazılamadı. Klasöre yazma izniniz ve diskte yer olduğundan emin "
            "olun; maskeli PDF başka bir programda açıksa kapatıp tekrar deneyin.";

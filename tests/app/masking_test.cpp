@@ -194,6 +194,22 @@ TEST(Masking, ADocumentWithoutReadableTextIsRefusedAndNothingIsWritten) {
   }
 }
 
+TEST(Masking, TheAdviceFollowsTheStepThatFailed) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"loading the named-entity model", "Ne yapmalı: Yapay zeka modeli yüklenemedi."},
+      {"extracting the text of the PDF", "Ne yapmalı: PDF okunamadı;"},
+      {"checking that the text is readable", "Ne yapmalı: Belgeyi daha net taratın"},
+      {"checking the masked text", "Ne yapmalı: Maskeli metinde gerçek bir değer"},
+      {"writing the metadata file", "Ne yapmalı: Dosyalar yazılamadı."},
+      {"replacing the masked PDF and the metadata file", "Ne yapmalı: Dosyalar yazılamadı."},
+      {"grouping the entities", "Ne yapmalı: Tekrar deneyin;"},
+  };
+  for (const auto& [step, advice] : rows) {
+    const base::failure_description failure{"std::runtime_error", "x", {"masking 'a.pdf'", step}};
+    EXPECT_EQ(failure_advice(failure).rfind(advice, 0), 0u) << step << ": " << failure_advice(failure);
+  }
+}
+
 TEST(Masking, ScannedPagesBeingRecognizedAreNamedInTheProgress) {
   scratch_folder folder;
   write_file(folder.path / "karma.pdf", source_text);
