@@ -84,6 +84,7 @@ struct screen_watcher {
   std::vector<QImage> frames;
   std::set<QWidget*> progress_windows;
   std::vector<std::pair<QString, QString>> boxes;  // title, text
+  std::vector<QStringList> box_buttons;
   QTimer timer;
 
   screen_watcher() {
@@ -95,6 +96,9 @@ struct screen_watcher {
           return;
         }
         boxes.emplace_back(box->windowTitle(), box->text());
+        QStringList labels;
+        for (QAbstractButton* each : box->buttons()) labels << each->text();
+        box_buttons.push_back(labels);
         box->accept();
         return;
       }
@@ -151,6 +155,8 @@ TEST(ProgressWindow, RepaintsWithEachPageWhileTheJobRuns) {
   EXPECT_GE(changes, 2u);
   ASSERT_EQ(watcher.boxes.size(), 1u);
   EXPECT_EQ(watcher.boxes[0].first.toStdString(), "Başarılı");
+  EXPECT_TRUE(watcher.box_buttons[0].contains("Klasörü Aç"))
+      << watcher.box_buttons[0].join(", ").toStdString();
   EXPECT_FALSE(windows.context.failure_reported);
 }
 
