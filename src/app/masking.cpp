@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <map>
 #include <sstream>
 
 #include "app/commands.hpp"
@@ -77,6 +78,18 @@ std::string stage_text(pipeline::job_stage stage, std::size_t done, std::size_t 
   return {};
 }
 
+// A category as the user reads it, with the word of its mask codes ("Kişi (KISI)").
+std::string category_name(const std::string& category) {
+  static const std::map<std::string, std::string> names = {
+      {"KISI", "Kişi"},       {"KURUM_VEYA_ADRES", "Kurum / adres"},
+      {"TARIH", "Tarih"},     {"EPOSTA", "E-posta"},
+      {"TELEFON", "Telefon"}, {"TCKN", "T.C. kimlik no"},
+      {"VKN", "Vergi no"},    {"IBAN", "IBAN"},
+      {"KART", "Kart no"},    {"PLAKA", "Araç plakası"}};
+  const auto found = names.find(category);
+  return found == names.end() ? category : found->second + " (" + category + ")";
+}
+
 std::string outcome_text(const pipeline::mask_result& result) {
   std::string text =
       "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
@@ -86,7 +99,7 @@ std::string outcome_text(const pipeline::mask_result& result) {
   std::size_t total = 0;
   for (const auto& [category, count] : result.groups_per_category) {
     if (count == 0) continue;
-    text += "\n  " + category + ": " + std::to_string(count);
+    text += "\n  " + category_name(category) + ": " + std::to_string(count);
     total += count;
   }
   if (total == 0) text += "\n  (kişisel veri bulunamadı)";

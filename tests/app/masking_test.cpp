@@ -76,7 +76,8 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
   // The fixed lines first, then the folder, the groups per category and the metadata notice.
   EXPECT_EQ(run.out.rfind("Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
                           "Metadata JSON: Sözleşme_metadata.json\n\nKlasör: " +
-                              folder.path.string() + "\n\nMaskelenen gruplar:\n  EPOSTA: 1\n  KISI: 1\n",
+                              folder.path.string() +
+                              "\n\nMaskelenen gruplar:\n  E-posta (EPOSTA): 1\n  Kişi (KISI): 1\n",
                           0),
             0u)
       << run.out;
