@@ -17,6 +17,8 @@ packages=(
   qt6-base-dev libcli11-dev libeigen3-dev libopenblas-dev
   # Word documents (restoring an AI's answer written as DOCX)
   libzip-dev libpugixml-dev
+  # Qt's own Turkish texts (standard buttons: "Tamam", "İptal")
+  qt6-translations-l10n
   # text recognition of scanned pages, with its Turkish data
   libtesseract-dev tesseract-ocr-tur
   # tests and benchmarks

@@ -3,9 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/batch.hpp"
 #include "app/commands.hpp"
+#include "app/setup_dialog.hpp"
 #include "shell/context_menu.hpp"
-#include "shell/setup_dialog.hpp"
 
 namespace orvessa::app {
 namespace {
@@ -27,7 +28,7 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
   CLI::App parser("Orvessa Context Menu Handler", "orvessa");
   command_request request;
   parser.add_option("action", request.action, "Uygulanacak eylem")->check(CLI::IsMember(actions));
-  parser.add_option("filepath", request.filepath, "PDF dosyasının yolu");
+  parser.add_option("filepath", request.filepaths, "PDF dosyasının yolu (birden çok dosya verilebilir)");
   parser.add_option(
       "--metadata", request.metadata,
       "unmask: kullanılacak metadata JSON dosyası (dosya PDF, TXT, Markdown veya DOCX olabilir)");
@@ -48,6 +49,7 @@ parse_outcome parse_command_line(const std::vector<std::string>& arguments, std:
         << "orvessa: error: --metadata only goes with the action unmask" << std::endl;
     return {std::nullopt, 2};
   }
+  if (!request.filepaths.empty()) request.filepath = request.filepaths.front();
   return {request, 0};
 }
 
@@ -60,25 +62,41 @@ command_handlers default_command_handlers() {
   handlers.report = run_report;
   handlers.install = [](feedback& context) { shell::install_context_menu(context, false); };
   handlers.uninstall = [](feedback& context) { shell::uninstall_context_menu(context, false); };
-  handlers.setup_dialog = shell::ask_install_uninstall;
+  handlers.setup_dialog = [](feedback& context) {
+    show_setup_dialog(context, [](feedback& ui, const std::vector<std::string>& paths) {
+      if (paths.size() == 1)
+        run_masking(ui, paths.front());
+      else
+        run_batch(ui, "mask", paths,
+                  [](feedback& each, const std::string& path) { run_masking(each, path); });
+    });
+  };
   return handlers;
 }
 
 void dispatch_command(feedback& context, const command_request& request, const command_handlers& handlers) {
+  std::vector<std::string> paths = request.filepaths;
+  if (paths.empty() && !request.filepath.empty()) paths.push_back(request.filepath);
   if (request.action == "install") {
     handlers.install(context);
   } else if (request.action == "uninstall") {
     handlers.uninstall(context);
-  } else if (request.action.empty() || request.filepath.empty()) {
+  } else if (request.action.empty() || paths.empty()) {
     handlers.setup_dialog(context);
-  } else if (request.action == "mask") {
-    handlers.mask(context, request.filepath);
-  } else if (request.action == "unmask" && !request.metadata.empty()) {
-    handlers.unmask_with_metadata(context, request.filepath, request.metadata);
-  } else if (request.action == "unmask") {
-    handlers.unmask(context, request.filepath);
-  } else if (request.action == "report") {
-    handlers.report(context, request.filepath);
+  } else {
+    // An AI's answers restored with a metadata file given by name; one file or a batch.
+    const std::function<void(feedback&, const std::string&)> command =
+        request.action == "mask"     ? handlers.mask
+        : request.action == "report" ? handlers.report
+        : request.metadata.empty()
+            ? handlers.unmask
+            : [&](feedback& each, const std::string& path) {
+                handlers.unmask_with_metadata(each, path, request.metadata);
+              };
+    if (paths.size() == 1)
+      command(context, paths.front());
+    else
+      run_batch(context, request.action, paths, command);
   }
 }
 

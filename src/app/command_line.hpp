@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: an optional action and an optional path.
+// The program's command line: an optional action and optional paths (several files are handled in
+// one run, with one progress window and one summary).
 
 #include <functional>
 #include <iosfwd>
@@ -12,9 +13,10 @@
 namespace orvessa::app {
 
 struct command_request {
-  std::string action;    // empty when absent
-  std::string filepath;  // empty when absent
-  std::string metadata;  // --metadata JSON (unmask only); empty when absent
+  std::string action;                  // empty when absent
+  std::string filepath;                // the first path; empty when absent
+  std::vector<std::string> filepaths;  // every path given; empty when only `filepath` was set
+  std::string metadata;                // --metadata JSON (unmask only); empty when absent
 };
 
 // Parses the arguments after the program name. Returns the request, or nothing when the
@@ -39,8 +41,9 @@ struct command_handlers {
 };
 command_handlers default_command_handlers();
 
-// Runs the one command the request names: install/uninstall (the path is ignored), a document
-// command when a path is given, otherwise the setup dialog.
+// Runs the command the request names: install/uninstall (the paths are ignored), a document
+// command when a path is given (for each path, as one batch when there are several), otherwise
+// the setup dialog.
 void dispatch_command(feedback& context, const command_request& request, const command_handlers& handlers);
 
 // The whole entry after start-up: parse, dispatch, and the exit status (1 once a failure was

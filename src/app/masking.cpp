@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -69,6 +70,105 @@ void run_masking(feedback& context, const std::string& path) {
   run_masking(context, path, pipeline::default_masking_steps());
 }
 
+namespace {
+
+std::string stage_text(pipeline::job_stage stage, std::size_t done, std::size_t total) {
+  const std::string count = std::to_string(done) + "/" + std::to_string(total);
+  switch (stage) {
+    case pipeline::job_stage::loading_model:
+      return "Yapay zeka modeli yükleniyor...";
+    case pipeline::job_stage::extracting_text:
+      return total > 0 ? "Metin okunuyor: sayfa " + count : "Metin okunuyor...";
+    case pipeline::job_stage::reading_scanned_page:
+      return "Sayfa " + count + ": taranmış sayfa, metin tanıma (OCR) ile okunuyor...";
+    case pipeline::job_stage::detecting:
+      return total > 0 ? "Kişisel veriler aranıyor: bölüm " + count : "Kişisel veriler aranıyor...";
+    case pipeline::job_stage::grouping:
+      return "Bulunanlar gruplanıyor...";
+    case pipeline::job_stage::masking:
+      return "Maskeleme uygulanıyor...";
+    case pipeline::job_stage::writing:
+      return "Dosyalar yazılıyor...";
+  }
+  return {};
+}
+
+// A category as the user reads it, with the word of its mask codes ("Kişi (KISI)").
+std::string category_name(const std::string& category) {
+  static const std::map<std::string, std::string> names = {
+      {"KISI", "Kişi"},       {"KURUM_VEYA_ADRES", "Kurum / adres"},
+      {"TARIH", "Tarih"},     {"EPOSTA", "E-posta"},
+      {"TELEFON", "Telefon"}, {"TCKN", "T.C. kimlik no"},
+      {"VKN", "Vergi no"},    {"IBAN", "IBAN"},
+      {"KART", "Kart no"},    {"PLAKA", "Araç plakası"}};
+  const auto found = names.find(category);
+  return found == names.end() ? category : found->second + " (" + category + ")";
+}
+
+std::string outcome_text(const pipeline::mask_result& result) {
+  std::string text =
+      "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
+      "\nMetadata JSON: " + metadata::file_name_part(result.json_path);
+  text += "\n\nKlasör: " + base::path_to_utf8(base::path_from_utf8(result.masked_pdf).parent_path());
+  text += "\n\nMaskelenen gruplar:";
+  std::size_t total = 0;
+  for (const auto& [category, count] : result.groups_per_category) {
+    if (count == 0) continue;
+    text += "\n  " + category_name(category) + ": " + std::to_string(count);
+    total += count;
+  }
+  if (total == 0) text += "\n  (kişisel veri bulunamadı)";
+  if (!result.warnings.empty()) {
+    text += "\n\nUyarılar:";
+    for (const std::string& warning : result.warnings) text += "\n  - " + warning;
+  }
+  text += "\n\n" + metadata_notice(metadata::file_name_part(result.json_path));
+  return text;
+}
+
+}  // namespace
+
+std::string metadata_notice(const std::string& json_name) {
+  return "Önemli: " + json_name +
+         " gerçek kimlikleri içerir ve bu bilgisayarda kalır; yapay zekaya yalnızca maskeli PDF'yi "
+         "yükleyin, bu dosyayı asla yüklemeyin.";
+}
+
+std::string failure_advice(const base::failure_description& failure) {
+  const auto happened_in = [&](std::string_view step) {
+    for (const std::string& entry : failure.steps)
+      if (entry.find(step) != std::string::npos) return true;
+    return false;
+  };
+  if (happened_in("loading the named-entity model"))
+    return "Ne yapmalı: Yapay zeka modeli yüklenemedi. Orvessa'yı yeniden kurun; sorun sürerse "
+           "hata kaydını destek ekibine gönderin.";
+  if (happened_in("checking that the text is readable"))
+    return "Ne yapmalı: Belgeyi daha net taratın ya da metni seçilebilen bir PDF kullanın.";
+  if (happened_in("extracting the text of the PDF"))
+    return "Ne yapmalı: PDF okunamadı; bozuk ya da parola korumalı olabilir. Dosyayı bir PDF "
+           "okuyucuda açıp \"PDF olarak yazdır\" ile yeniden kaydedin ve tekrar deneyin.";
+  if (happened_in("checking the masked text"))
+    return "Ne yapmalı: Maskeli metinde gerçek bir değer hâlâ okunabildiği için belge yazılmadı. "
+           "Belgeyi bu haliyle yapay zekaya göndermeyin; hata kaydını destek ekibine iletin.";
+  if (happened_in("writing") || happened_in("replacing"))
+    return "Ne yapmalı: Dosyalar yazılamadı. Klasöre yazma izniniz ve diskte yer olduğundan emin "
+           "olun; maskeli PDF başka bir programda açıksa kapatıp tekrar deneyin.";
+  return "Ne yapmalı: Tekrar deneyin; sorun sürerse hata kaydını destek ekibine gönderin.";
+}
+
+bool is_cancellation(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const pipeline::job_cancelled&) {
+    return true;
+  } catch (const std::nested_exception& nested) {
+    return nested.nested_ptr() && is_cancellation(nested.nested_ptr());
+  } catch (...) {
+    return false;
+  }
+}
+
 void run_masking(feedback& context, const std::string& path, const pipeline::masking_steps& steps) {
   const metadata::companion_paths paths = metadata::get_base_name_and_paths(path);
   if (!base::path_exists(path)) {
@@ -78,38 +178,49 @@ void run_masking(feedback& context, const std::string& path, const pipeline::mas
   progress_window progress =
       show_progress_window(context, "AI İçin Hazırlanıyor",
                            "Yapay Zeka modeli yükleniyor ve metin analiz ediliyor...\nBu işlem dosya "
-                           "boyutuna göre uzun sürebilir.");
+                           "boyutuna göre uzun sürebilir.",
+                           metadata::file_name_part(path));
   std::string model_description;
   try {
     pipeline::job_control control;
+    control.cancel = progress.cancel_flag();
+    // Called on the job's thread: it only writes the string, read once the job has ended.
     control.model_loaded = [&](const std::string& description) { model_description = description; };
-    // Scanned pages take seconds each: the progress window names the page being recognized.
     control.progress = [&](pipeline::job_stage stage, std::size_t done, std::size_t total) {
-      if (stage != pipeline::job_stage::reading_scanned_page) return;
-      show_progress_message(context, progress,
-                            "Sayfa " + std::to_string(done) + "/" + std::to_string(total) +
-                                ": taranmış sayfa, metin tanıma (OCR) ile okunuyor...");
+      if (context.mode == feedback_mode::windows) {
+        progress.show_stage(stage_text(stage, done, total), done, total);
+        return;
+      }
+      // Scanned pages take seconds each: the console names the page being recognized.
+      if (stage == pipeline::job_stage::reading_scanned_page)
+        show_progress_message(context, progress, stage_text(stage, done, total));
     };
-    const pipeline::mask_result result = base::run_step(
-        "masking '" + path + "'", [&] { return pipeline::mask_document(path, steps, control); });
+    pipeline::mask_result result;
+    run_with_progress(progress, [&] {
+      result = base::run_step("masking '" + path + "'",
+                              [&] { return pipeline::mask_document(path, steps, control); });
+    });
     progress.close();
-    show_information(
-        context, "Başarılı",
-        "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
-            "\nMetadata JSON: " + metadata::file_name_part(result.json_path));
+    show_outcome(context, "Başarılı", outcome_text(result),
+                 base::path_from_utf8(result.masked_pdf).parent_path());
   } catch (...) {
+    progress.close();
     if (const std::optional<std::string> refusal = refusal_message(std::current_exception())) {
       // Not a failure of the program: nothing was written, and no log either.
-      progress.close();
       show_error(context, "Hata", *refusal);
+      return;
+    }
+    if (is_cancellation(std::current_exception())) {
+      note_failure(context);
+      show_information(context, "İptal Edildi",
+                       "İşlem iptal edildi. Yeni dosya yazılmadı; önceki dosyalar olduğu gibi duruyor.");
       return;
     }
     const base::failure_description failure = base::describe_failure(std::current_exception());
     const std::string log_path = write_error_log(path, diagnostic_text(failure, path, model_description));
-    progress.close();
     show_error(context, "Hata",
                "İşlem sırasında hata oluştu:\n" + failure.kind + ": " + failure.message +
-                   "\n\nAyrıntılı hata kaydı:\n" + log_path);
+                   "\n\nAyrıntılı hata kaydı:\n" + log_path + "\n\n" + failure_advice(failure));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/commands.hpp"
@@ -45,22 +46,32 @@ void run_report(feedback& context, const std::string& path) {
                      ")\n\nLütfen önce 'AI için hazırla' seçeneğini çalıştırın.");
     return;
   }
-  progress_window progress = show_progress_window(context, "Rapor Hazırlanıyor",
-                                                  "Gizlilik raporu oluşturuluyor, lütfen bekleyin...");
+  progress_window progress =
+      show_progress_window(context, "Rapor Hazırlanıyor", "Gizlilik raporu oluşturuluyor, lütfen bekleyin...",
+                           metadata::file_name_part(path));
   try {
-    const pipeline::group_counts counts = pipeline::count_groups(json_path, paths.masked_pdf);
+    pipeline::group_counts counts;
+    std::optional<pipeline::applied_groups> applied;
+    std::string applied_failure;
+    // Reading a large metadata file, fingerprinting its PDF and reading the masked PDF run off
+    // the window's thread.
+    run_with_progress(progress, [&] {
+      counts = pipeline::count_groups(json_path, paths.masked_pdf);
+      try {
+        applied = pipeline::count_applied_groups(path, json_path, pipeline::default_masking_steps());
+      } catch (const std::exception& error) {
+        applied_failure = error.what();
+      }
+    });
     std::string summary = privacy_summary(metadata::file_name_part(path), counts.entities, counts.dates,
                                           counts.indirect_identifiers);
     // What the masked PDF holds, after the metadata's own counts: a group found but never
     // applied is listed in the metadata and missing here.
-    try {
-      if (const auto applied =
-              pipeline::count_applied_groups(path, json_path, pipeline::default_masking_steps()))
-        summary += "\n\n" + applied_summary(metadata::file_name_part(applied->masked_pdf),
-                                            applied->per_category, applied->total);
-    } catch (const std::exception& error) {
-      summary += std::string("\n\nMaskeli PDF okunamadı: ") + error.what();
-    }
+    if (applied)
+      summary += "\n\n" + applied_summary(metadata::file_name_part(applied->masked_pdf), applied->per_category,
+                                          applied->total);
+    else if (!applied_failure.empty())
+      summary += "\n\nMaskeli PDF okunamadı: " + applied_failure;
     progress.close();
     show_information(context, report_title, summary);
   } catch (const std::exception& error) {

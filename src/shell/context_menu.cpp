@@ -29,6 +29,22 @@ void remove_menu() {
 #endif
 }
 
+}  // namespace
+
+bool context_menu_installed() {
+  try {
+#ifdef _WIN32
+    return registry_key_exists(context_menu_base_key);
+#else
+    return desktop_menu_installed(user_data_home());
+#endif
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
 void console_text(const std::string& text) {
   app::console_line(without_turkish_letters(text));
 }

@@ -12,6 +12,9 @@
 namespace orvessa::shell {
 
 void install_context_menu(app::feedback& ui, bool show_gui = true);
+
+// Whether the menu is installed for the current user; false when that cannot be told.
+bool context_menu_installed();
 void uninstall_context_menu(app::feedback& ui, bool show_gui = true);
 
 // The text with Turkish letters replaced by their plain Latin forms (ç -> c, İ -> I, ...), for

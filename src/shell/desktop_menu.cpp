@@ -19,6 +19,13 @@ namespace {
 const fs::path kde_service_menu = fs::path("kio") / "servicemenus" / "orvessa.desktop";
 const fs::path nautilus_scripts = fs::path("nautilus") / "scripts" / std::string(menu_title);
 const fs::path nemo_actions = fs::path("nemo") / "actions";
+const fs::path launcher = fs::path("applications") / "orvessa.desktop";
+
+// The folders install may create, innermost first: uninstall removes those left empty.
+const fs::path menu_folders[] = {nautilus_scripts,     fs::path("nautilus") / "scripts",
+                                 fs::path("nautilus"), fs::path("kio") / "servicemenus",
+                                 fs::path("kio"),      nemo_actions,
+                                 fs::path("nemo"),     fs::path("applications")};
 
 // A string value of a key file (Desktop Entry, Nemo action): backslashes and control characters
 // escaped, a leading space kept.
@@ -65,26 +72,40 @@ std::string kde_service_menu_text(const fs::path& program, const fs::path& icon)
     text += "\n[Desktop Action " + std::string(command.action) + "]\n";
     text += "Name=" + std::string(command.text) + "\n";
     text += icon_line;
-    // %f: the file manager runs the command once per selected file, the path as one argument.
+    // %F: the whole selection goes to one run of the program, each path as one argument.
     text += "Exec=" + desktop_exec_argument(base::path_to_utf8(program)) + " " + std::string(command.action) +
-            " %f\n";
+            " %F\n";
   }
+  return text;
+}
+
+// The applications-menu entry: the program without arguments opens its setup window.
+std::string launcher_text(const fs::path& program, const fs::path& icon) {
+  std::string text = "[Desktop Entry]\nType=Application\nName=" + std::string(menu_title) +
+                     "\nComment=PDF belgelerindeki kişisel verileri yapay zekaya göndermeden önce maskeler\n"
+                     "Exec=" +
+                     desktop_exec_argument(base::path_to_utf8(program)) +
+                     "\nTerminal=false\nCategories=Office;Utility;\n";
+  if (!icon.empty()) text += "Icon=" + key_file_value(base::path_to_utf8(icon)) + "\n";
   return text;
 }
 
 std::string nautilus_script_text(const fs::path& program, const menu_command& command) {
   // The selected files come as arguments (relative to the current folder for local files); a name
-  // starting with "-" gets "./" so that the program never takes it for an option.
+  // starting with "-" gets "./" so that the program never takes it for an option. The list is
+  // rebuilt in place (each fixed name appended, the original shifted off) so that the whole
+  // selection goes to one run of the program.
   return "#!/bin/sh\n# " + std::string(menu_title) + ": " + std::string(command.text) +
          "\nfor file in \"$@\"; do\n"
          "  case $file in\n"
          "    /*) ;;\n"
          "    *) file=./$file ;;\n"
          "  esac\n"
-         "  " +
-         shell_word(base::path_to_utf8(program)) + " " + std::string(command.action) +
-         " \"$file\"\n"
-         "done\n";
+         "  set -- \"$@\" \"$file\"\n"
+         "  shift\n"
+         "done\n"
+         "exec " +
+         shell_word(base::path_to_utf8(program)) + " " + std::string(command.action) + " \"$@\"\n";
 }
 
 std::string nemo_action_text(const fs::path& program, const fs::path& icon, const menu_command& command) {
@@ -99,7 +120,8 @@ std::string nemo_action_text(const fs::path& program, const fs::path& icon, cons
   text += "Comment=" + std::string(menu_title) + "\n";
   text += "Exec=" + key_file_value(program_word + " " + std::string(command.action) + " %F") + "\n";
   if (!icon.empty()) text += "Icon-Name=" + key_file_value(base::path_to_utf8(icon)) + "\n";
-  text += "Selection=s\nMimetypes=application/pdf;\nQuote=single\n";
+  // notnone: one file or several (Nemo's "m" would hide the entry for a single file).
+  text += "Selection=notnone\nMimetypes=application/pdf;\nQuote=single\n";
   return text;
 }
 
@@ -197,6 +219,7 @@ std::vector<desktop_menu_file> desktop_menu_files(const fs::path& program, const
   for (size_t i = 0; i < menu_commands.size(); ++i)
     files.push_back({nemo_actions / nemo_action_name(i, menu_commands[i].action),
                      nemo_action_text(program, icon, menu_commands[i]), false});
+  files.push_back({launcher, launcher_text(program, icon), false});
   return files;
 }
 
@@ -208,18 +231,27 @@ void install_desktop_menu(const fs::path& data_home, const fs::path& program) {
   }
 }
 
+bool desktop_menu_installed(const fs::path& data_home) {
+  std::error_code error;
+  return fs::exists(data_home / kde_service_menu, error) || fs::exists(data_home / launcher, error);
+}
+
 bool uninstall_desktop_menu(const fs::path& data_home) {
   bool removed = false;
   // The file names do not depend on the program's path.
   for (const desktop_menu_file& file : desktop_menu_files({}, {}))
     removed |= remove_file(data_home / file.relative_path);
-  // The scripts folder is ours; keep it only if the user put something else in it.
-  std::error_code error;
-  const fs::path folder = data_home / nautilus_scripts;
-  if (fs::remove(folder, error))
-    removed = true;
-  else if (error && error != std::errc::no_such_file_or_directory && error != std::errc::directory_not_empty)
-    throw std::runtime_error("Klasör silinemedi: " + base::path_to_utf8(folder) + ": " + error.message());
+  // Folders left empty go too (the scripts folder "Orvessa" is ours; it stays only if the user put
+  // something else in it).
+  for (const fs::path& relative : menu_folders) {
+    std::error_code error;
+    const fs::path folder = data_home / relative;
+    if (fs::remove(folder, error))
+      removed |= relative == nautilus_scripts;
+    else if (error && error != std::errc::no_such_file_or_directory &&
+             error != std::errc::directory_not_empty)
+      throw std::runtime_error("Klasör silinemedi: " + base::path_to_utf8(folder) + ": " + error.message());
+  }
   return removed;
 }
 

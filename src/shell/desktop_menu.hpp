@@ -4,8 +4,9 @@
 //   kio/servicemenus/orvessa.desktop         KDE Dolphin: a submenu "Orvessa" for application/pdf
 //   nautilus/scripts/Orvessa/<menu text>     GNOME Files: a scripts submenu "Orvessa"
 //   nemo/actions/orvessa-<action>.nemo_action  Cinnamon Nemo: one action per command
-// Every command line passes the clicked file as exactly one argument, whatever characters its
-// path holds. Failures raise std::runtime_error.
+//   applications/orvessa.desktop             the applications menu: opens the setup window
+// Every command line passes the whole selection to one run of the program, each selected file as
+// exactly one argument, whatever characters its path holds. Failures raise std::runtime_error.
 
 #include <filesystem>
 #include <string>
@@ -34,7 +35,10 @@ std::vector<desktop_menu_file> desktop_menu_files(const std::filesystem::path& p
 // Writes the files below data_home, creating folders as needed; an existing file is replaced.
 void install_desktop_menu(const std::filesystem::path& data_home, const std::filesystem::path& program);
 
-// Removes the files that install writes (and the scripts folder "Orvessa" once it is empty);
+// Whether the menu is there (its KDE service menu or its launcher).
+bool desktop_menu_installed(const std::filesystem::path& data_home);
+
+// Removes the files that install writes and the folders they were in once those are empty;
 // missing files are fine. Returns whether anything was removed.
 bool uninstall_desktop_menu(const std::filesystem::path& data_home);
 

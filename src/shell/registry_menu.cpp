@@ -110,6 +110,11 @@ bool delete_registry_tree(std::string_view key) {
     raise_registry_error("Kayıt defteri anahtarı silinemedi:", std::string(key), status);
   return true;
 }
+
+bool registry_key_exists(std::string_view key) {
+  key_handle handle;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, to_utf16(key).c_str(), 0, KEY_READ, &handle.key) == ERROR_SUCCESS;
+}
 #endif
 
 }  // namespace orvessa::shell

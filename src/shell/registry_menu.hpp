@@ -35,6 +35,9 @@ void write_registry_values(const std::vector<registry_value>& values);
 // Deletes a key below HKEY_CURRENT_USER with all its subkeys and values. Returns false when the key
 // did not exist.
 bool delete_registry_tree(std::string_view key);
+
+// Whether a key below HKEY_CURRENT_USER exists.
+bool registry_key_exists(std::string_view key);
 #endif
 
 }  // namespace orvessa::shell

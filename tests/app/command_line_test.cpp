@@ -49,7 +49,6 @@ TEST(CommandLine, UsageErrorsPrintUsageAndErrorOnStandardErrorAndExitTwo) {
   const std::vector<std::vector<std::string>> rows = {
       {"delete"},
       {"rapor.pdf"},  // a lone path is taken as the action
-      {"mask", "a.pdf", "b.pdf"},
       {"MASK", "a.pdf"},
       {"mask", "a.pdf", "--metadata", "m.json"},  // --metadata goes with unmask only
       {"unmask", "a.pdf", "--metadata"},
@@ -65,7 +64,16 @@ TEST(CommandLine, UsageErrorsPrintUsageAndErrorOnStandardErrorAndExitTwo) {
     EXPECT_NE(result.err.find("orvessa: error: "), std::string::npos) << result.err;
   }
   EXPECT_NE(parse({"delete"}).err.find("delete"), std::string::npos);
-  EXPECT_NE(parse({"mask", "a.pdf", "b.pdf"}).err.find("b.pdf"), std::string::npos);
+}
+
+TEST(CommandLine, AcceptsSeveralPathsInOrder) {
+  // Several files are one run (the file managers pass the whole selection); once refused.
+  const parsed result = parse({"mask", "a.pdf", "b c.pdf", "-x.pdf"});
+  ASSERT_FALSE(result.request.has_value()) << "an argument starting with '-' is an option";
+  const parsed two = parse({"unmask", "a.pdf", "b c.pdf", "./-x.pdf"});
+  ASSERT_TRUE(two.request.has_value()) << two.err;
+  EXPECT_EQ(two.request->filepath, "a.pdf");
+  EXPECT_EQ(two.request->filepaths, (std::vector<std::string>{"a.pdf", "b c.pdf", "./-x.pdf"}));
 }
 
 TEST(CommandLine, HelpShowsDescriptionAndHelpTextsAndExitsZero) {
@@ -104,18 +112,18 @@ TEST(Dispatch, RunsExactlyTheCommandOfTheActionAndPath) {
     std::string call;
   };
   const row rows[] = {
-      {{"", "", ""}, "setup"},
-      {{"mask", "", ""}, "setup"},
-      {{"unmask", "", ""}, "setup"},
-      {{"unmask", "", "m.json"}, "setup"},
-      {{"report", "", ""}, "setup"},
-      {{"install", "", ""}, "install"},
-      {{"install", "a.pdf", ""}, "install"},
-      {{"uninstall", "a.pdf", ""}, "uninstall"},
-      {{"mask", "a.pdf", ""}, "mask a.pdf"},
-      {{"unmask", "b_masked.pdf", ""}, "unmask b_masked.pdf"},
-      {{"unmask", "cevap.docx", "m.json"}, "unmask cevap.docx with m.json"},
-      {{"report", "c.pdf", ""}, "report c.pdf"},
+      {{"", "", {}, ""}, "setup"},
+      {{"mask", "", {}, ""}, "setup"},
+      {{"unmask", "", {}, ""}, "setup"},
+      {{"unmask", "", {}, "m.json"}, "setup"},
+      {{"report", "", {}, ""}, "setup"},
+      {{"install", "", {}, ""}, "install"},
+      {{"install", "a.pdf", {}, ""}, "install"},
+      {{"uninstall", "a.pdf", {}, ""}, "uninstall"},
+      {{"mask", "a.pdf", {}, ""}, "mask a.pdf"},
+      {{"unmask", "b_masked.pdf", {}, ""}, "unmask b_masked.pdf"},
+      {{"unmask", "cevap.docx", {}, "m.json"}, "unmask cevap.docx with m.json"},
+      {{"report", "c.pdf", {}, ""}, "report c.pdf"},
   };
   for (const row& r : rows) {
     recording_handlers recorder;
@@ -124,6 +132,34 @@ TEST(Dispatch, RunsExactlyTheCommandOfTheActionAndPath) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{r.call})
         << r.request.action << " " << r.request.filepath;
   }
+}
+
+TEST(Dispatch, SeveralPathsRunTheCommandForEachAndOneSummaryNamesTheFailedFile) {
+  recording_handlers recorder;
+  command_handlers handlers = recorder.handlers();
+  handlers.mask = [&recorder](feedback& context, const std::string& path) {
+    recorder.calls.push_back("mask " + path);
+    if (path == "b.pdf")
+      show_error(context, "Hata", "İşlem sırasında hata oluştu:\nbozuk");
+    else
+      show_information(context, "Başarılı", "Maskeleme işlemi tamamlandı!");
+  };
+  feedback context;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = run_command_line(context, {"mask", "a.pdf", "b.pdf", "c.pdf"}, handlers);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"mask a.pdf", "mask b.pdf", "mask c.pdf"}));
+  EXPECT_EQ(context.batch, nullptr);
+  const std::size_t summary = out.find("Toplu İşlem Özeti\n3 dosyadan 2 tanesi tamamlandı.");
+  ASSERT_NE(summary, std::string::npos) << out;
+  EXPECT_NE(out.find("✔ a.pdf\n✘ b.pdf: İşlem sırasında hata oluştu: bozuk\n✔ c.pdf", summary),
+            std::string::npos)
+      << out;
+  EXPECT_NE(err.find("Dosya 2/3: b.pdf\nHata\nİşlem sırasında hata oluştu:\nbozuk"), std::string::npos)
+      << err;
 }
 
 TEST(Dispatch, ExitStatusIsOneOnlyWhenTheCommandReportedAFailure) {

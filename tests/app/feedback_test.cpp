@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -67,16 +69,16 @@ TEST(ProgressWindow, HasTheFixedSizePositionFlagsAndLabel) {
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(window->windowTitle(), QString("AI İçin Hazırlanıyor"));
   EXPECT_FALSE(window->windowIcon().isNull());
-  EXPECT_EQ(window->size(), QSize(350, 120));
+  // Taller than the message alone: the file, the stage, the bar and "İptal" sit below it.
+  EXPECT_EQ(window->size(), QSize(350, 230));
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const window_position expected = centred_position(screen.width(), screen.height(), 350, 120);
+  const window_position expected = centred_position(screen.width(), screen.height(), 350, 230);
   EXPECT_EQ(window->pos(), QPoint(expected.x, expected.y));
 
-  const QList<QLabel*> labels = window->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1);
-  const QLabel* label = labels.front();
+  const QLabel* label = window->findChild<QLabel*>(QStringLiteral("message"));
+  ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), QString::fromStdString(message));
   EXPECT_EQ(label->font().family(), QString("Arial"));
   EXPECT_EQ(label->font().pointSize(), 11);
@@ -86,6 +88,43 @@ TEST(ProgressWindow, HasTheFixedSizePositionFlagsAndLabel) {
   EXPECT_EQ(label->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(window->layout()->contentsMargins(), QMargins(20, 20, 20, 20));
   EXPECT_EQ(label->contentsRect().width(), 300);  // the wrapping width
+
+  const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons.front()->text(), QString("İptal"));
+  EXPECT_NE(window->findChild<QProgressBar*>(), nullptr);
+}
+
+TEST(ProgressWindow, ShowsTheFileNameAndTheStageWithItsCount) {
+  qt_application();
+  windows_context windows;
+  progress_window progress =
+      show_progress_window(windows.context, "AI İçin Hazırlanıyor", "bekleyin", "Dava.pdf");
+  QWidget* window = progress.widget();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("file"))->text(), QString("Dava.pdf"));
+  progress.show_stage("Metin okunuyor: sayfa 2/5", 2, 5);
+  QCoreApplication::processEvents();  // the stage is queued to the window's thread
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("stage"))->text(),
+            QString("Metin okunuyor: sayfa 2/5"));
+  const QProgressBar* bar = window->findChild<QProgressBar*>();
+  EXPECT_EQ(bar->maximum(), 5);
+  EXPECT_EQ(bar->value(), 2);
+  ASSERT_NE(progress.cancel_flag(), nullptr);
+  EXPECT_FALSE(progress.cancel_flag()->load());
+  window->findChild<QPushButton*>()->click();
+  EXPECT_TRUE(progress.cancel_flag()->load());
+  EXPECT_FALSE(window->findChild<QPushButton*>()->isEnabled());
+}
+
+TEST(Translations, StandardButtonsReadTurkish) {
+  QApplication& application = qt_application();
+  ASSERT_TRUE(install_qt_translations(application))
+      << "qtbase_tr.qm not found (Debian: qt6-translations-l10n)";
+  QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove('&'), QString("Tamam"));
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), QString("İptal"));
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString("Evet"));
 }
 
 TEST(ProgressWindow, ClosesOnDestructionAndOnExplicitClose) {

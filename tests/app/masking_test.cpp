@@ -73,9 +73,18 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
   const console_run run = mask_in_console(folder.file("Sözleşme.PDF"), text_steps());
 
   EXPECT_FALSE(run.failed) << run.err;
-  EXPECT_EQ(run.out,
-            "Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
-            "Metadata JSON: Sözleşme_metadata.json\n");
+  // The fixed lines first, then the folder, the groups per category and the metadata notice.
+  EXPECT_EQ(run.out.rfind("Başarılı\nMaskeleme işlemi tamamlandı!\n\nMaskeli PDF: Sözleşme_masked.pdf\n"
+                          "Metadata JSON: Sözleşme_metadata.json\n\nKlasör: " +
+                              folder.path.string() +
+                              "\n\nMaskelenen gruplar:\n  E-posta (EPOSTA): 1\n  Kişi (KISI): 1\n",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(
+      run.out.find("\n\nÖnemli: Sözleşme_metadata.json gerçek kimlikleri içerir ve bu bilgisayarda kalır"),
+      std::string::npos)
+      << run.out;
   EXPECT_EQ(run.err, progress_line);
   EXPECT_EQ(folder_listing(folder.path),
             (std::vector<std::string>{"Sözleşme.PDF", "Sözleşme_masked.pdf", "Sözleşme_metadata.json"}));
@@ -117,7 +126,10 @@ TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
   EXPECT_EQ(run.err, progress_line +
                          "Hata\nİşlem sırasında hata oluştu:\nstd::runtime_error: disk full\n\n"
                          "Ayrıntılı hata kaydı:\n" +
-                         log_path + "\n");
+                         log_path +
+                         "\n\nNe yapmalı: Dosyalar yazılamadı. Klasöre yazma izniniz ve diskte yer "
+                         "olduğundan emin olun; maskeli PDF başka bir programda açıksa kapatıp tekrar "
+                         "deneyin.\n");
   const std::string log = read_file(log_path);
   for (const std::string& part : std::vector<std::string>{
            "Error kind: std::runtime_error", "Message: disk full", "Model: keyword stand-in",
@@ -220,6 +232,22 @@ TEST(Masking, ADocumentWithoutReadableTextIsRefusedAndNothingIsWritten) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(folder_listing(folder.path), (std::vector<std::string>{"orvessa_error.log", "tarama.pdf"}));
+  }
+}
+
+TEST(Masking, TheAdviceFollowsTheStepThatFailed) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"loading the named-entity model", "Ne yapmalı: Yapay zeka modeli yüklenemedi."},
+      {"extracting the text of the PDF", "Ne yapmalı: PDF okunamadı;"},
+      {"checking that the text is readable", "Ne yapmalı: Belgeyi daha net taratın"},
+      {"checking the masked text", "Ne yapmalı: Maskeli metinde gerçek bir değer"},
+      {"writing the metadata file", "Ne yapmalı: Dosyalar yazılamadı."},
+      {"replacing the masked PDF and the metadata file", "Ne yapmalı: Dosyalar yazılamadı."},
+      {"grouping the entities", "Ne yapmalı: Tekrar deneyin;"},
+  };
+  for (const auto& [step, advice] : rows) {
+    const base::failure_description failure{"std::runtime_error", "x", {"masking 'a.pdf'", step}};
+    EXPECT_EQ(failure_advice(failure).rfind(advice, 0), 0u) << step << ": " << failure_advice(failure);
   }
 }
 

@@ -48,7 +48,10 @@ pipeline::masking_steps observed_steps(std::vector<std::string>& windows_during_
   };
   steps.extract_text = [&windows_during_work, fail](const std::filesystem::path&,
                                                     const documents::page_progress_callback&) -> std::string {
-    windows_during_work = visible_windows();
+    // The job runs on its own thread: the windows are read on the GUI thread.
+    QMetaObject::invokeMethod(
+        qApp, [&windows_during_work] { windows_during_work = visible_windows(); },
+        Qt::BlockingQueuedConnection);
     if (fail) throw std::runtime_error("bozuk PDF");
     return "Metin 12.03.2024\n";
   };
@@ -71,8 +74,13 @@ TEST(WindowsMode, MaskingShowsProgressDuringTheWorkThenTheSuccessBox) {
   ASSERT_EQ(answerer.boxes.size(), 1u);
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Başarılı");
-  EXPECT_EQ(answerer.boxes[0].text.toStdString(),
-            "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: r_masked.pdf\nMetadata JSON: r_metadata.json");
+  EXPECT_EQ(
+      answerer.boxes[0].text.toStdString().rfind(
+          "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: r_masked.pdf\nMetadata JSON: r_metadata.json\n\n"
+          "Klasör: " +
+              folder.path.string(),
+          0),
+      0u);
   EXPECT_FALSE(windows.context.failure_reported);
 }
 
@@ -90,7 +98,9 @@ TEST(WindowsMode, MaskingFailureClosesProgressAndShowsTheErrorBox) {
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.boxes[0].text.toStdString(),
             "İşlem sırasında hata oluştu:\nstd::runtime_error: bozuk PDF\n\nAyrıntılı hata kaydı:\n" +
-                (folder.path / "orvessa_error.log").string());
+                (folder.path / "orvessa_error.log").string() +
+                "\n\nNe yapmalı: PDF okunamadı; bozuk ya da parola korumalı olabilir. Dosyayı bir PDF "
+                "okuyucuda açıp \"PDF olarak yazdır\" ile yeniden kaydedin ve tekrar deneyin.");
   EXPECT_TRUE(windows.context.failure_reported);
 }
 

@@ -94,7 +94,8 @@ class Folder(unittest.TestCase):
 
 class CommandLine(unittest.TestCase):
     def test_usage_errors_exit_with_two(self):
-        for arguments in (["delete"], ["delete", "a.pdf"], ["mask", "a.pdf", "b.pdf"], ["rapor.pdf"]):
+        # Several paths are one batch now (see Batch); an unknown action or a lone path still fails.
+        for arguments in (["delete"], ["delete", "a.pdf"], ["rapor.pdf"]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, 2, result.stderr)
@@ -249,6 +250,37 @@ class AnswerRestore(Folder):
         self.assertEqual(result.returncode, 1)
         self.assertIn("JSON dosyası bulunamadı!\n(cevap_metadata.json)", result.stderr)
         self.assertEqual(os.listdir(self.folder), ["cevap.txt"])
+
+
+class Batch(Folder):
+    def test_three_files_one_damaged_in_one_run(self):
+        first = self.copy_example("kimlik.pdf", "bir.pdf")
+        damaged = self.path("iki.pdf")
+        with open(damaged, "wb") as stream:
+            stream.write(b"%PDF-1.7\nthis is not really a PDF\n")
+        third = self.copy_example("kimlik.pdf", "uc.pdf")
+
+        result = run("mask", first, damaged, third)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        # The damaged file does not stop the third, and the one summary at the end names it.
+        for name in ("bir", "uc"):
+            self.assertTrue(os.path.exists(self.path(name + "_masked.pdf")), name)
+            self.assertNotIn("28461935716", pdf_text(self.path(name + "_masked.pdf")))
+        self.assertFalse(os.path.exists(self.path("iki_masked.pdf")))
+        summary = result.stdout[result.stdout.index("Toplu İşlem Özeti\n"):]
+        self.assertIn("3 dosyadan 2 tanesi tamamlandı.", summary)
+        self.assertIn("✔ bir.pdf\n✘ iki.pdf: İşlem sırasında hata oluştu.\n    Ne yapmalı: PDF okunamadı", summary)
+        self.assertIn("\n✔ uc.pdf", summary)
+        self.assertIn("Dosya 2/3: iki.pdf", result.stderr)
+
+        # The same batch restores and reports in one run each.
+        restored = run("unmask", first, third)
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        self.assertIn("2 dosyadan 2 tanesi tamamlandı.", restored.stdout)
+        self.assertIn("28461935716", pdf_text(self.path("uc_unmasked.pdf")))
+        reported = run("report", first, damaged, third)
+        self.assertEqual(reported.returncode, 1)
+        self.assertIn("✘ iki.pdf: Metadata JSON bulunamadı!", reported.stdout)
 
 
 class Failures(Folder):

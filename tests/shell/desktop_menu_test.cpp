@@ -114,7 +114,7 @@ TEST(DesktopMenu, InstallWritesTheThreeMenusForPdfFiles) {
   EXPECT_EQ(kde.get("Desktop Entry", "Icon"), "<missing>") << "no icon file beside the program";
   for (const auto& [text, action] : expected_commands) {
     EXPECT_EQ(kde.get("Desktop Action " + action, "Name"), text);
-    EXPECT_EQ(kde.get("Desktop Action " + action, "Exec"), "\"" + program.string() + "\" " + action + " %f");
+    EXPECT_EQ(kde.get("Desktop Action " + action, "Exec"), "\"" + program.string() + "\" " + action + " %F");
   }
 
   // GNOME Files: an "Orvessa" scripts folder with one executable script per command.
@@ -128,18 +128,25 @@ TEST(DesktopMenu, InstallWritesTheThreeMenusForPdfFiles) {
   for (const auto& command : expected_commands) texts.insert(command.first);
   EXPECT_EQ(scripts, texts);
 
-  // Nemo: one action per command, shown for a single selected PDF.
+  // Nemo: one action per command, shown for one or several selected PDFs.
   for (size_t i = 0; i < expected_commands.size(); ++i) {
     const auto& [text, action] = expected_commands[i];
     key_file nemo(data / nemo_file(i, action));
     EXPECT_EQ(nemo.get("Nemo Action", "Name"), "Orvessa: " + text);
-    EXPECT_EQ(nemo.get("Nemo Action", "Selection"), "s");
+    EXPECT_EQ(nemo.get("Nemo Action", "Selection"), "notnone");
     EXPECT_EQ(nemo.get("Nemo Action", "Mimetypes"), "application/pdf;");
     EXPECT_EQ(nemo.get("Nemo Action", "Quote"), "single");
     EXPECT_EQ(nemo.get("Nemo Action", "Exec"), "'" + program.string() + "' " + action + " %F");
   }
-  // kio, servicemenus, the menu; nautilus, scripts, Orvessa, 4 scripts; nemo, actions, 4 actions.
-  EXPECT_EQ(snapshot(data).size(), 3u + 3u + 4u + 2u + 4u) << "no stray temporaries";
+  // The applications menu: a launcher that opens the setup window.
+  key_file launcher(data / "applications/orvessa.desktop");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Type"), "Application");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Name"), "Orvessa");
+  EXPECT_EQ(launcher.get("Desktop Entry", "Exec"), "\"" + program.string() + "\"");
+  EXPECT_TRUE(desktop_menu_installed(data));
+  // kio, servicemenus, the menu; nautilus, scripts, Orvessa, 4 scripts; nemo, actions, 4 actions;
+  // applications, the launcher.
+  EXPECT_EQ(snapshot(data).size(), 3u + 3u + 4u + 2u + 4u + 2u) << "no stray temporaries";
 }
 
 TEST(DesktopMenu, IconBesideTheProgramIsUsed) {
@@ -193,6 +200,15 @@ TEST(DesktopMenu, UninstallRemovesExactlyWhatInstallWrote) {
   EXPECT_EQ(std::distance(fs::directory_iterator(data / scripts_folder), fs::directory_iterator()), 1);
 
   EXPECT_FALSE(uninstall_desktop_menu(folder.path / "never created"));
+}
+
+TEST(DesktopMenu, UninstallLeavesNoEmptyFolderBehind) {
+  temporary_folder folder;
+  const fs::path data = folder.path / "data";
+  install_desktop_menu(data, folder.path / "orvessa");
+  EXPECT_TRUE(uninstall_desktop_menu(data));
+  EXPECT_FALSE(desktop_menu_installed(data));
+  EXPECT_TRUE(fs::is_empty(data)) << snapshot(data).begin()->first;
 }
 
 TEST(DesktopMenu, InstallFailureNamesThePath) {
@@ -283,8 +299,8 @@ class MenuCommandLines : public ::testing::Test {
   fs::path documents;
 };
 
-TEST_F(MenuCommandLines, KdeActionPassesTheFileAsOneArgument) {
-  // GIO implements the Desktop Entry rules for Exec (quoting, escapes, %f); the action's Exec line is
+TEST_F(MenuCommandLines, KdeActionPassesEachFileAsOneArgument) {
+  // GIO implements the Desktop Entry rules for Exec (quoting, escapes, %F); the action's Exec line is
   // run through it as the main command of a probe entry.
   // GIO looks the program up from the Exec line before it expands "%%", so it cannot find a program
   // whose path holds a '%' (KDE can); that doubling is checked on its own and GIO gets a program
@@ -315,6 +331,17 @@ TEST_F(MenuCommandLines, KdeActionPassesTheFileAsOneArgument) {
       g_list_free(files);
       g_object_unref(target);
     }
+    // The whole selection in one run, in order.
+    GList* selection = nullptr;
+    std::vector<std::string> expected = {action};
+    for (const std::string& name : hostile_names) {
+      selection = g_list_append(selection, g_file_new_for_path((documents / name).c_str()));
+      expected.push_back((documents / name).string());
+    }
+    GError* error = nullptr;
+    ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), selection, nullptr, &error)) << error->message;
+    EXPECT_EQ(recorded_arguments(true), expected) << exec;
+    g_list_free_full(selection, g_object_unref);
     g_object_unref(info);
     g_key_file_free(probe);
 
@@ -325,7 +352,7 @@ TEST_F(MenuCommandLines, KdeActionPassesTheFileAsOneArgument) {
     for (const std::string& name : hostile_names) {
       line.clear();
       for (size_t at = 0; at < unescaped.size(); ++at) {
-        if (unescaped.compare(at, 2, "%f") == 0)
+        if (unescaped.compare(at, 2, "%F") == 0)
           line += shell_word((documents / name).string()), ++at;
         else if (unescaped.compare(at, 2, "%%") == 0)
           line += '%', ++at;
@@ -389,14 +416,23 @@ TEST_F(MenuCommandLines, NautilusScriptPassesEachSelectedFileAsOneArgument) {
   }
 }
 
-TEST_F(MenuCommandLines, NautilusScriptRunsOncePerSelectedFile) {
+TEST_F(MenuCommandLines, NautilusScriptRunsOnceForTheWholeSelection) {
   const fs::path script = data / scripts_folder / "AI için hazırla";
-  // The recorder keeps only the last run; a marker file counts the runs.
-  write_file(program, "#!/bin/sh\necho \"$2\" >> \"$ORVESSA_ARGV_LOG.runs\"\n");
-  spawn_and_wait({script.string(), (documents / "a b.pdf").string(), (documents / "c.pdf").string()},
-                 documents);
-  EXPECT_EQ(read_file(log.string() + ".runs"),
-            (documents / "a b.pdf").string() + "\n" + (documents / "c.pdf").string() + "\n");
+  // A marker file counts the runs: one line per run, with its number of arguments.
+  write_file(program, "#!/bin/sh\necho \"$#\" >> \"$ORVESSA_ARGV_LOG.runs\"\n");
+  spawn_and_wait({script.string(), (documents / "a b.pdf").string(), "c.pdf", "-h.pdf"}, documents);
+  EXPECT_EQ(read_file(log.string() + ".runs"), "4\n");
+
+  write_file(program, recorder_script);
+  fs::permissions(program, fs::perms::owner_all);
+  std::vector<std::string> arguments = {script.string()};
+  std::vector<std::string> expected = {"mask"};
+  for (const std::string& name : hostile_names) {
+    arguments.push_back(name);
+    expected.push_back("./" + name);
+  }
+  spawn_and_wait(arguments, documents);
+  EXPECT_EQ(recorded_arguments(), expected);
 }
 
 }  // namespace
