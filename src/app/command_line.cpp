@@ -88,11 +88,10 @@ void dispatch_command(feedback& context, const command_request& request, const c
     const std::function<void(feedback&, const std::string&)> command =
         request.action == "mask"     ? handlers.mask
         : request.action == "report" ? handlers.report
-        : request.metadata.empty()
-            ? handlers.unmask
-            : [&](feedback& each, const std::string& path) {
-                handlers.unmask_with_metadata(each, path, request.metadata);
-              };
+        : request.metadata.empty()   ? handlers.unmask
+                                     : [&](feedback& each, const std::string& path) {
+                                       handlers.unmask_with_metadata(each, path, request.metadata);
+                                     };
     if (paths.size() == 1)
       command(context, paths.front());
     else

@@ -68,8 +68,8 @@ void run_report(feedback& context, const std::string& path) {
     // What the masked PDF holds, after the metadata's own counts: a group found but never
     // applied is listed in the metadata and missing here.
     if (applied)
-      summary += "\n\n" + applied_summary(metadata::file_name_part(applied->masked_pdf), applied->per_category,
-                                          applied->total);
+      summary += "\n\n" + applied_summary(metadata::file_name_part(applied->masked_pdf),
+                                          applied->per_category, applied->total);
     else if (!applied_failure.empty())
       summary += "\n\nMaskeli PDF okunamadı: " + applied_failure;
     progress.close();

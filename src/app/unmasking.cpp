@@ -1,5 +1,6 @@
 #include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "app/commands.hpp"
 #include "base/paths.hpp"
@@ -15,17 +16,27 @@ void warn_no_metadata(feedback& context, const std::string& json_path) {
       "Geri yükleme işlemi için JSON dosyası bulunamadı!\n(" + metadata::file_name_part(json_path) + ")");
 }
 
-// Runs an unmask job inside the command's progress window and reports its outcome.
-template <typename job>
-void run_unmask_job(feedback& context, job&& work) {
-  progress_window progress = show_progress_window(context, "Geri Yükleniyor",
-                                                  "Metin orijinal haline çevriliyor, lütfen bekleyin...");
+// Runs an unmask job on a worker thread inside the command's progress window (which keeps
+// answering and offers "İptal") and reports its outcome.
+void run_unmask_job(feedback& context, const std::string& path,
+                    const std::function<pipeline::unmask_result(const pipeline::job_control&)>& work) {
+  progress_window progress =
+      show_progress_window(context, "Geri Yükleniyor", "Metin orijinal haline çevriliyor, lütfen bekleyin...",
+                           metadata::file_name_part(path));
   try {
-    const pipeline::unmask_result result = work();
+    pipeline::job_control control;
+    control.cancel = progress.cancel_flag();
+    pipeline::unmask_result result;
+    run_with_progress(progress, [&] { result = work(control); });
     progress.close();
     show_information(context, "Başarılı",
                      "Kimlikler başarıyla geri yüklendi!\n\nOluşturulan dosya:\n" +
                          metadata::file_name_part(result.restored_pdf));
+  } catch (const pipeline::job_cancelled&) {
+    progress.close();
+    note_failure(context);
+    show_information(context, "İptal Edildi",
+                     "İşlem iptal edildi. Yeni dosya yazılmadı; önceki dosyalar olduğu gibi duruyor.");
   } catch (const std::exception& error) {
     progress.close();
     console_line(error.what());
@@ -40,8 +51,8 @@ void run_unmasking(feedback& context, const std::string& path) {
   if (base::path_exists(json_path)) {
     // A PDF restores its masked companion when there is one; an answer restores itself.
     if (!metadata::is_answer_file(path))
-      run_unmask_job(context, [&] {
-        return pipeline::unmask_document(path, pipeline::default_masking_steps(), pipeline::job_control{});
+      run_unmask_job(context, path, [&](const pipeline::job_control& control) {
+        return pipeline::unmask_document(path, pipeline::default_masking_steps(), control);
       });
     else
       run_unmasking(context, path, json_path);
@@ -64,8 +75,8 @@ void run_unmasking(feedback& context, const std::string& path, const std::string
     warn_no_metadata(context, json_path);
     return;
   }
-  run_unmask_job(context, [&] {
-    return pipeline::unmask_file(path, json_path, pipeline::default_masking_steps(), pipeline::job_control{});
+  run_unmask_job(context, path, [&](const pipeline::job_control& control) {
+    return pipeline::unmask_file(path, json_path, pipeline::default_masking_steps(), control);
   });
 }
 
