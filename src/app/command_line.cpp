@@ -60,8 +60,8 @@ command_handlers default_command_handlers() {
   handlers.unmask_with_metadata = [](feedback& context, const std::string& path,
                                      const std::string& metadata) { run_unmasking(context, path, metadata); };
   handlers.report = run_report;
-  handlers.install = [](feedback& context) { shell::install_context_menu(context, false); };
-  handlers.uninstall = [](feedback& context) { shell::uninstall_context_menu(context, false); };
+  handlers.install = [](feedback& context) { install_context_menu(context, false); };
+  handlers.uninstall = [](feedback& context) { uninstall_context_menu(context, false); };
   handlers.setup_dialog = [](feedback& context) {
     show_setup_dialog(context, [](feedback& ui, const std::vector<std::string>& paths) {
       if (paths.size() == 1)

@@ -1,5 +1,5 @@
 #pragma once
-// The three document commands. Each reports its outcome to the user itself and raises nothing.
+// The commands. Each reports its outcome to the user itself and raises nothing.
 
 #include <cstddef>
 #include <string>
@@ -24,6 +24,11 @@ void run_unmasking(feedback& context, const std::string& path, const std::string
 
 // Shows how many groups of each kind the metadata file of `path` holds.
 void run_report(feedback& context, const std::string& path);
+
+// Install and remove the right-click menu and report the outcome: with show_gui in a message box,
+// otherwise as a console line written without Turkish letters. Failures never escape.
+void install_context_menu(feedback& ui, bool show_gui = true);
+void uninstall_context_menu(feedback& ui, bool show_gui = true);
 
 // The nine-line privacy summary for the clicked file's name and the three group counts.
 std::string privacy_summary(const std::string& file_name, std::size_t entities, std::size_t dates,

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/commands.hpp"
 #include "ner/model_store.hpp"
 #include "shell/context_menu.hpp"
 
@@ -194,8 +195,8 @@ void show_setup_dialog(feedback& ui, const mask_files_command& mask_files) {
     dialog.exec();
   }
 
-  if (choice == setup_choice::install) shell::install_context_menu(ui, true);
-  if (choice == setup_choice::uninstall) shell::uninstall_context_menu(ui, true);
+  if (choice == setup_choice::install) install_context_menu(ui, true);
+  if (choice == setup_choice::uninstall) uninstall_context_menu(ui, true);
 }
 
 }  // namespace orvessa::app

@@ -10,9 +10,8 @@
 #include "shell/registry_menu.hpp"
 
 namespace orvessa::shell {
-namespace {
 
-void write_menu() {
+void install_menu() {
 #ifdef _WIN32
   write_registry_values(context_menu_registry_values(base::path_to_utf8(base::executable_path())));
 #else
@@ -20,7 +19,7 @@ void write_menu() {
 #endif
 }
 
-void remove_menu() {
+void uninstall_menu() {
   // Nothing installed is no failure: the menu is gone either way.
 #ifdef _WIN32
   delete_registry_tree(context_menu_base_key);
@@ -28,8 +27,6 @@ void remove_menu() {
   uninstall_desktop_menu(user_data_home());
 #endif
 }
-
-}  // namespace
 
 bool context_menu_installed() {
   try {
@@ -42,14 +39,6 @@ bool context_menu_installed() {
     return false;
   }
 }
-
-namespace {
-
-void console_text(const std::string& text) {
-  app::console_line(without_turkish_letters(text));
-}
-
-}  // namespace
 
 std::string without_turkish_letters(std::string_view text) {
   static constexpr std::pair<std::string_view, std::string_view> letters[] = {
@@ -72,46 +61,6 @@ std::string without_turkish_letters(std::string_view text) {
     if (!replaced) plain += text[i++];
   }
   return plain;
-}
-
-void install_context_menu(app::feedback& ui, bool show_gui) {
-  try {
-    write_menu();
-    if (show_gui)
-      app::show_information(ui, "Kurulum Başarılı",
-                            "Orvessa menüsü PDF dosyaları için başarıyla eklendi!\n"
-                            "Artık bir PDF dosyasına sağ tıklayabilirsiniz.");
-    else
-      console_text("Kurulum Basarili: Registry kayitlari olusturuldu.");
-  } catch (const std::exception& error) {
-    // What was written before the failure stays; a second install overwrites it.
-    if (show_gui) {
-      console_text(error.what());
-      app::show_error(ui, "Hata", std::string("Kurulum sırasında hata oluştu: ") + error.what());
-    } else {
-      console_text(std::string("Hata: Kurulum sirasinda hata olustu: ") + error.what());
-      app::note_failure(ui);
-    }
-  }
-}
-
-void uninstall_context_menu(app::feedback& ui, bool show_gui) {
-  try {
-    remove_menu();
-    if (show_gui)
-      app::show_information(ui, "Kaldırıldı", "Orvessa sağ tık menüsü başarıyla silindi.");
-    else
-      console_text("Kaldirildi: Registry kayitlari silindi.");
-  } catch (const std::exception& error) {
-    // A menu that could not be removed is reported, never announced as removed.
-    if (show_gui) {
-      console_text(error.what());
-      app::show_error(ui, "Hata", std::string("Kaldırma sırasında hata oluştu: ") + error.what());
-    } else {
-      console_text(std::string("Hata: Kaldirma sirasinda hata olustu: ") + error.what());
-      app::note_failure(ui);
-    }
-  }
 }
 
 }  // namespace orvessa::shell

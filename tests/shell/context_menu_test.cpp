@@ -2,6 +2,8 @@
 // registry layout that Windows gets.
 #include "shell/context_menu.hpp"
 
+#include "app/commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include "shell/registry_menu.hpp"
@@ -31,12 +33,12 @@ std::string console_output_of(void (*action)(app::feedback&, bool), app::feedbac
 TEST(ContextMenu, ConsoleReportsSuccessWithoutTurkishLetters) {
   isolated_home home;
   app::feedback ui;
-  EXPECT_EQ(console_output_of(uninstall_context_menu, ui), "Kaldirildi: Registry kayitlari silindi.\n")
+  EXPECT_EQ(console_output_of(app::uninstall_context_menu, ui), "Kaldirildi: Registry kayitlari silindi.\n")
       << "removing a menu that was never installed still succeeds";
-  EXPECT_EQ(console_output_of(install_context_menu, ui),
+  EXPECT_EQ(console_output_of(app::install_context_menu, ui),
             "Kurulum Basarili: Registry kayitlari olusturuldu.\n");
   EXPECT_TRUE(fs::exists(home.data_home / kde_file));
-  EXPECT_EQ(console_output_of(uninstall_context_menu, ui), "Kaldirildi: Registry kayitlari silindi.\n");
+  EXPECT_EQ(console_output_of(app::uninstall_context_menu, ui), "Kaldirildi: Registry kayitlari silindi.\n");
   EXPECT_FALSE(fs::exists(home.data_home / kde_file));
   EXPECT_FALSE(ui.failure_reported);
 }
@@ -48,7 +50,7 @@ TEST(ContextMenu, ConsoleReportsFailuresWithoutTurkishLettersAndMarksThem) {
     write_file(home.folder.path / "blocker", "");
     testing::scoped_environment xdg("XDG_DATA_HOME", (home.folder.path / "blocker" / "data").string());
     app::feedback ui;
-    const std::string output = console_output_of(install_context_menu, ui);
+    const std::string output = console_output_of(app::install_context_menu, ui);
     EXPECT_EQ(output.rfind("Hata: Kurulum sirasinda hata olustu: Klasor olusturulamadi: ", 0), 0u) << output;
     EXPECT_TRUE(is_ascii(output)) << output;
     EXPECT_TRUE(ui.failure_reported);
@@ -57,7 +59,7 @@ TEST(ContextMenu, ConsoleReportsFailuresWithoutTurkishLettersAndMarksThem) {
     // A folder where the menu file should be cannot be removed as a file.
     write_file(home.data_home / kde_file / "something", "");
     app::feedback ui;
-    const std::string output = console_output_of(uninstall_context_menu, ui);
+    const std::string output = console_output_of(app::uninstall_context_menu, ui);
     EXPECT_EQ(output.rfind("Hata: Kaldirma sirasinda hata olustu: ", 0), 0u) << output;
     EXPECT_TRUE(is_ascii(output)) << output;
     EXPECT_TRUE(ui.failure_reported);
@@ -80,8 +82,8 @@ TEST(ContextMenu, WindowsReportingShowsMessageBoxes) {
     boxes.push_back(testing::box_texts(window));
     window.close();
   });
-  install_context_menu(ui);
-  uninstall_context_menu(ui);
+  app::install_context_menu(ui);
+  app::uninstall_context_menu(ui);
   using box = std::pair<std::string, std::string>;
   EXPECT_EQ(boxes, (std::vector<box>{
                        {"Kurulum Başarılı",
@@ -94,7 +96,7 @@ TEST(ContextMenu, WindowsReportingShowsMessageBoxes) {
   write_file(home.folder.path / "blocker", "");
   testing::scoped_environment xdg("XDG_DATA_HOME", (home.folder.path / "blocker" / "data").string());
   ::testing::internal::CaptureStdout();
-  install_context_menu(ui);
+  app::install_context_menu(ui);
   const std::string console = ::testing::internal::GetCapturedStdout();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "Hata");
