@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages, checks the style, builds Orvessa with warnings as errors
-# (optimised, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test
+# Installs the Debian packages, checks the format, builds Orvessa with warnings as errors
+# (optimised, then clang-tidy over it; and with AddressSanitizer + UndefinedBehaviorSanitizer) and
+# runs every test
 # in both builds; then runs the engine and job tests under ThreadSanitizer and each
 # libFuzzer target for a minute in a clang build.
 set -euo pipefail
@@ -12,6 +13,7 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_WERROR=ON
 cmake --build build -j "$jobs"
+./scripts/lint.sh --tidy build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVESSA_SANITIZE=ON -DORVESSA_BUILD_BENCH=OFF \

@@ -187,7 +187,7 @@ void rewrite_docx_text(const fs::path& in, const fs::path& out, const text_edit_
   }
   if (zip_close(archive.get()) != 0)
     throw std::runtime_error("DOCX dosyası yazılamadı: " + std::string(zip_strerror(archive.get())));
-  archive.release();  // closed
+  static_cast<void>(archive.release());  // zip_close freed it
 }
 
 }  // namespace orvessa::documents

@@ -261,6 +261,7 @@ std::optional<masked_text> mask_in_one_scan(std::string_view text, const analysi
                                             const std::vector<replacement>& replace_map,
                                             const std::vector<alias_spelling>& spellings) {
   std::vector<std::string> literals;
+  literals.reserve(spellings.size());
   for (const alias_spelling& spelling : spellings) literals.push_back(spelling.text);
   const std::optional<std::vector<std::vector<std::size_t>>> begins =
       occurrences_of(literals, folded.text, 4 * folded.text.size() + 65536);

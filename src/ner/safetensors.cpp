@@ -101,8 +101,11 @@ safetensors_table parse_safetensors(std::span<const std::byte> file) {
       throw model_error("safetensors header: " + where + " lacks dtype, shape or data_offsets");
     const std::string dtype_name = dtype->get<std::string>();
     const size_t size_of_element = element_size(dtype_name);
-    if (size_of_element == 0)
-      throw model_error("safetensors header: " + where + " has unknown dtype " + dtype_name);
+    if (size_of_element == 0) {
+      std::string message = "safetensors header: ";
+      message.append(where).append(" has unknown dtype ").append(dtype_name);
+      throw model_error(message);
+    }
 
     tensor_info info;
     info.name = name;

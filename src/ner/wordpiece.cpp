@@ -208,7 +208,7 @@ std::string decode_wordpieces(const std::vector<std::string>& pieces) {
       if (piece.starts_with("##"))
         piece.erase(0, 2);
       else
-        piece = " " + piece;
+        piece.insert(0, 1, ' ');
     }
     for (const auto& [from, to] : cleanups) {
       std::string replaced;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   app::feedback context;
   context.mode = app::feedback_mode::windows;
   int qt_argc = 1;
-  app::start_windows(context, qt_argc, argv).release();  // lives until the process ends
+  static_cast<void>(app::start_windows(context, qt_argc, argv).release());  // lives until the process ends
   const std::unique_ptr<QWidget> main_window = app::create_main_window(context);
   app::switch_model_store_offline();
 
