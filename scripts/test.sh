@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, checks the format, builds Orvessa with warnings as errors
-# (optimised, then clang-tidy over it; and with AddressSanitizer + UndefinedBehaviorSanitizer) and
-# runs every test
-# in both builds; then runs the engine and job tests under ThreadSanitizer and each
-# libFuzzer target for a minute in a clang build.
+# (optimised, then clang-tidy over it; and with AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test in both builds; then runs the engine and job tests under ThreadSanitizer
+# and each libFuzzer target for a minute in a clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
