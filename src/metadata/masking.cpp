@@ -30,12 +30,6 @@ namespace {
 // would demand a letter or digit outside the alias and leave the alias unmasked beside a space.
 // The suffix is read in the original text, as written (a capital İ does not continue it).
 
-template <typename visit>
-void for_each_item(const metadata_document& document, visit&& f) {
-  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
-    for (const metadata_item& item : *section) f(item);
-}
-
 // The code point that starts at byte `pos`, and its length in bytes.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t pos) {
   std::size_t end = pos;

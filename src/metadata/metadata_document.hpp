@@ -55,6 +55,13 @@ std::vector<metadata_item>& section_items(metadata_document& document, analysis:
 const std::vector<metadata_item>& section_items(const metadata_document& document,
                                                 analysis::metadata_section section);
 
+// Calls f(item) for every item of the three sections, in the file's order.
+template <typename visit>
+void for_each_item(const metadata_document& document, visit&& f) {
+  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
+    for (const metadata_item& item : *section) f(item);
+}
+
 // The document as the metadata file holds it: indented JSON, two spaces per level, text
 // outside ASCII written as itself, no final line break; CRLF line breaks on Windows.
 // Raises std::runtime_error when a text is not valid UTF-8.

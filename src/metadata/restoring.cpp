@@ -13,12 +13,6 @@ namespace orvessa::metadata {
 
 namespace {
 
-template <typename visit>
-void for_each_item(const metadata_document& document, visit&& f) {
-  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
-    for (const metadata_item& item : *section) f(item);
-}
-
 // A letter of a category word as codes are compared: ASCII upper case, the Turkish letters as
 // their base letters (KİŞİ, kişi and KISI are one word); 0 for any other code point.
 char category_letter(char32_t c) {

@@ -420,17 +420,16 @@ std::optional<applied_groups> count_applied_groups(const std::string& path, cons
     present.insert(code.mask);
   applied_groups applied;
   applied.masked_pdf = paths.masked_pdf;
-  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
-    for (const metadata::metadata_item& item : *section) {
-      auto found = std::find_if(applied.per_category.begin(), applied.per_category.end(),
-                                [&](const auto& entry) { return entry.first == item.category; });
-      if (found == applied.per_category.end())
-        found = applied.per_category.insert(applied.per_category.end(), {item.category, 0});
-      if (!item.mask.empty() && present.count(item.mask) > 0) {
-        ++found->second;
-        ++applied.total;
-      }
+  metadata::for_each_item(document, [&](const metadata::metadata_item& item) {
+    auto found = std::find_if(applied.per_category.begin(), applied.per_category.end(),
+                              [&](const auto& entry) { return entry.first == item.category; });
+    if (found == applied.per_category.end())
+      found = applied.per_category.insert(applied.per_category.end(), {item.category, 0});
+    if (!item.mask.empty() && present.count(item.mask) > 0) {
+      ++found->second;
+      ++applied.total;
     }
+  });
   return applied;
 }
 

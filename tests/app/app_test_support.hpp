@@ -2,6 +2,8 @@
 // Helpers shared by the app tests: a scratch folder, file writing, the Qt application and a
 // watcher that answers modal message boxes.
 
+#include "app/feedback/feedback.hpp"
+#include "pipeline/jobs.hpp"
 #include "support/scratch_folder.hpp"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,29 @@ inline std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+// Steps that need no model and no PDF library: the "PDF" is the text itself, and the engine finds
+// "Ahmet Yılmaz" wherever it stands. A missing file cannot be read.
+inline pipeline::masking_steps keyword_steps() {
+  pipeline::masking_steps steps;
+  steps.load_engine = [] {
+    return pipeline::loaded_engine{[](const std::string& chunk) {
+                                     std::vector<analysis::detection> found;
+                                     if (chunk.find("Ahmet Yılmaz") != std::string::npos)
+                                       found.push_back({"Ahmet Yılmaz", "PER"});
+                                     return found;
+                                   },
+                                   "keyword stand-in"};
+  };
+  steps.extract_text = [](const std::filesystem::path& pdf, const documents::page_progress_callback&) {
+    if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
+    return read_file(pdf);
+  };
+  steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view text) {
+    write_file(pdf, std::string(text));
+  };
+  return steps;
+}
+
 // The one QApplication of the test process (the offscreen platform is set by CTest).
 inline QApplication& qt_application() {
   static int argc = 1;
@@ -35,6 +62,17 @@ inline QApplication& qt_application() {
   static QApplication application(argc, argv);
   return application;
 }
+
+// Feedback in windows mode with its main window, as the program starts it.
+struct windows_feedback {
+  feedback context;
+  std::unique_ptr<QWidget> main_window;
+  windows_feedback() {
+    qt_application();
+    context.mode = feedback_mode::windows;
+    main_window = create_main_window(context);
+  }
+};
 
 struct seen_box {
   QString title;

@@ -18,26 +18,8 @@ const std::string source_text =
     "Sözleşme\nİşçi Ahmet Yılmaz ile işveren arasında yapılmıştır. Ahmet Yılmaz'ın e-postası "
     "ahmet.yilmaz@example.com adresidir.\n";
 
-// Steps that need no model and no PDF library: the "PDF" is the text itself.
 pipeline::masking_steps text_steps() {
-  pipeline::masking_steps steps;
-  steps.load_engine = [] {
-    return pipeline::loaded_engine{[](const std::string& chunk) {
-                                     std::vector<analysis::detection> found;
-                                     if (chunk.find("Ahmet Yılmaz") != std::string::npos)
-                                       found.push_back({"Ahmet Yılmaz", "PER"});
-                                     return found;
-                                   },
-                                   "keyword stand-in"};
-  };
-  steps.extract_text = [](const std::filesystem::path& pdf, const documents::page_progress_callback&) {
-    if (!std::filesystem::exists(pdf)) throw std::runtime_error("cannot open");
-    return read_file(pdf);
-  };
-  steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view text) {
-    write_file(pdf, std::string(text));
-  };
-  return steps;
+  return testing::keyword_steps();
 }
 
 struct console_run {

@@ -24,22 +24,14 @@ namespace {
 using testing::qt_application;
 using testing::read_file;
 using testing::scratch_folder;
+using testing::windows_feedback;
 using testing::write_file;
 
 constexpr int slow_pages = 30;
 
 // Reads `slow_pages` pages slowly (telling each one); a file named "bozuk" cannot be read.
 pipeline::masking_steps slow_steps() {
-  pipeline::masking_steps steps;
-  steps.load_engine = [] {
-    return pipeline::loaded_engine{[](const std::string& chunk) {
-                                     std::vector<analysis::detection> found;
-                                     if (chunk.find("Ahmet Yılmaz") != std::string::npos)
-                                       found.push_back({"Ahmet Yılmaz", "PER"});
-                                     return found;
-                                   },
-                                   "keyword stand-in"};
-  };
+  pipeline::masking_steps steps = testing::keyword_steps();
   steps.extract_text = [](const std::filesystem::path& pdf,
                           const documents::page_progress_callback& progress) {
     if (pdf.filename().string().find("bozuk") != std::string::npos) throw std::runtime_error("not a PDF");
@@ -49,21 +41,8 @@ pipeline::masking_steps slow_steps() {
     }
     return read_file(pdf);
   };
-  steps.write_pdf_file = [](const std::filesystem::path& pdf, std::string_view text) {
-    write_file(pdf, std::string(text));
-  };
   return steps;
 }
-
-struct windows_feedback {
-  feedback context;
-  std::unique_ptr<QWidget> main_window;
-  windows_feedback() {
-    qt_application();
-    context.mode = feedback_mode::windows;
-    main_window = create_main_window(context);
-  }
-};
 
 // The visible progress window: the top-level window with an "İptal" button.
 QWidget* progress_window_on_screen() {

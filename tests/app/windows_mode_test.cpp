@@ -19,6 +19,7 @@ using testing::message_box_answerer;
 using testing::qt_application;
 using testing::read_file;
 using testing::scratch_folder;
+using testing::windows_feedback;
 using testing::write_file;
 
 // Titles of the visible top-level windows other than message boxes.
@@ -29,16 +30,6 @@ std::vector<std::string> visible_windows() {
       titles.push_back(widget->windowTitle().toStdString());
   return titles;
 }
-
-struct windows_feedback {
-  feedback context;
-  std::unique_ptr<QWidget> main_window;
-  windows_feedback() {
-    qt_application();
-    context.mode = feedback_mode::windows;
-    main_window = create_main_window(context);
-  }
-};
 
 pipeline::masking_steps observed_steps(std::vector<std::string>& windows_during_work, bool fail) {
   pipeline::masking_steps steps;
