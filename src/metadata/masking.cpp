@@ -1,6 +1,7 @@
 #include "metadata/masking.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -381,6 +382,22 @@ std::vector<std::string> whitespace_variants(std::string_view text, const std::s
   return variants;
 }
 
+// The folded alias without the hyphens that stand between two word characters.
+std::string without_inner_hyphens(const std::string& folded_alias) {
+  const auto word_byte = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0;
+  };
+  std::string joined;
+  joined.reserve(folded_alias.size());
+  for (std::size_t i = 0; i < folded_alias.size(); ++i) {
+    const bool inner_hyphen = folded_alias[i] == '-' && i > 0 && i + 1 < folded_alias.size() &&
+                              word_byte(folded_alias[i - 1]) && word_byte(folded_alias[i + 1]);
+    if (!inner_hyphen) joined += folded_alias[i];
+  }
+  return joined;
+}
+
 }  // namespace
 
 std::string apply_masking_from_json(std::string_view text, const metadata_document& document) {
@@ -400,6 +417,10 @@ masked_text apply_masking_with_record(std::string_view text, const metadata_docu
       if (spelling.empty()) continue;
       const std::size_t length = analysis::text_length(trimmed);
       std::vector<std::string> texts = whitespace_variants(folded.text, spelling);
+      // A hyphenated name broken at its own hyphen at a line end folds without the hyphen
+      // ("Kaya-\nDemir" reads "kayademir"): that spelling is the name too.
+      std::string joined = without_inner_hyphens(spelling);
+      if (joined != spelling) texts.push_back(std::move(joined));
       texts.insert(texts.begin(), std::move(spelling));
       // Other spellings follow their alias and sort with its length, so they run right after it.
       for (std::string& spelling : texts) {

@@ -99,6 +99,7 @@ TEST(Masking, AliasesMatchInAnyLetterCaseAndAcrossLineEndHyphenation) {
   doc.entities.push_back(entity("KISI", "[KISI_003]", "Işıl Kahramanmaraşlıoğlu",
                                 {"Işıl Kahramanmaraşlıoğlu", "Kahramanmaraşlıoğlu", "Kah"}));
   doc.entities.push_back(entity("KISI", "[KISI_004]", "Ilgın Şahbaz", {"Ilgın Şahbaz"}));
+  doc.entities.push_back(entity("KISI", "[KISI_005]", "Elif Kaya-Demir", {"Elif Kaya-Demir"}));
   const std::pair<const char*, const char*> cases[] = {
       {"SAYIN AHMET YILMAZ'IN dosyası", "[KISI_001] dosyası"},
       {"ahmet yılmaz ve AHMET YILMAZ'ın", "[KISI_001] ve [KISI_001]"},
@@ -114,6 +115,8 @@ TEST(Masking, AliasesMatchInAnyLetterCaseAndAcrossLineEndHyphenation) {
       {"Kahramanmaraş\u00adlıoğlu", "[KISI_003]"},  // a soft hyphen is invisible
       {"ILGIN ŞAHBAZ, ılgın şahbaz, İlgın Şahbaz", "[KISI_004], [KISI_004], [KISI_004]"},
       {"MAVİ A.Ş. ile", "[KURUM_VEYA_ADRES_001] ile"},
+      // a hyphenated surname broken at its own hyphen at a line end
+      {"ELİF KAYA-\nDEMİR ve Elif Kaya-Demir", "[KISI_005] ve [KISI_005]"},
       {"İletişim: BEY@FIRMA.COM", "İletişim: [EPOSTA_001]"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(apply_masking_from_json(text, doc), masked) << text;
