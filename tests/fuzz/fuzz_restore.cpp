@@ -20,12 +20,6 @@
 
 namespace {
 
-template <typename visit>
-void for_each_item(const orvessa::metadata::metadata_document& document, visit&& f) {
-  for (const auto* section : {&document.entities, &document.date_entities, &document.indirect_identifiers})
-    for (const auto& item : *section) f(item);
-}
-
 bool has_non_whitespace(const std::string& value) {
   return !orvessa::analysis::trim(value).empty();
 }
@@ -34,7 +28,7 @@ std::string plain_scan_restore(std::string_view text, const orvessa::metadata::m
   std::string restored;
   for (size_t pos = 0; pos < text.size();) {
     const std::string* longest = nullptr;
-    for_each_item(document, [&](const auto& item) {
+    orvessa::metadata::for_each_item(document, [&](const auto& item) {
       if (!item.mask.empty() && text.substr(pos).starts_with(item.mask) &&
           (!longest || item.mask.size() > longest->size()))
         longest = &item.mask;
@@ -44,7 +38,7 @@ std::string plain_scan_restore(std::string_view text, const orvessa::metadata::m
       continue;
     }
     const std::string* replacement = nullptr;
-    for_each_item(document, [&](const auto& item) {
+    orvessa::metadata::for_each_item(document, [&](const auto& item) {
       const std::string value = item.canonical_value.value_or(item.value.value_or(""));
       if (!replacement && item.mask == *longest && has_non_whitespace(value))
         replacement = item.canonical_value ? &*item.canonical_value : &*item.value;
