@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -52,6 +53,15 @@ inline pipeline::masking_steps keyword_steps() {
     write_file(pdf, std::string(text));
   };
   return steps;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The one QApplication of the test process (the offscreen platform is set by CTest).

@@ -10,6 +10,7 @@
 namespace orvessa::app {
 namespace {
 
+using testing::folder_listing;
 using testing::read_file;
 using testing::scratch_folder;
 using testing::write_file;
@@ -35,14 +36,6 @@ console_run mask_in_console(const std::string& path, const pipeline::masking_ste
   console_run run{::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(),
                   context.failure_reported};
   return run;
-}
-
-std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 const std::string progress_line =

@@ -21,6 +21,7 @@
 namespace orvessa::app {
 namespace {
 
+using testing::folder_listing;
 using testing::qt_application;
 using testing::read_file;
 using testing::scratch_folder;
@@ -92,14 +93,6 @@ struct screen_watcher {
     timer.start();
   }
 };
-
-std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct earlier_outputs {
   scratch_folder folder;
