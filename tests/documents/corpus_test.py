@@ -3,7 +3,6 @@ table rows kept on one line, measured as tools/corpus/score.py measures them.
 
 usage: corpus_test.py ORVESSA_INSPECT SOURCE_DIR
 """
-import importlib.util
 import json
 import os
 import subprocess
@@ -26,9 +25,8 @@ ROW_FLOORS = {"ozgecmis": 88.0, "tarama": 63.0}
 
 
 def load_scorer():
-    spec = importlib.util.spec_from_file_location("score", os.path.join(SOURCE, "tools", "corpus", "score.py"))
-    score = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(score)
+    sys.path.insert(0, os.path.join(SOURCE, "tools", "corpus"))
+    import score
     return score
 
 
