@@ -78,6 +78,7 @@ void BM_forward(benchmark::State& state) {
   state.counters["logit_diff_vs_sgemm"] = difference;
   state.counters["largest_logit"] = largest;
   state.counters["amx"] = kernel == dense_kernel::amx;
+  state.counters["instruction_set"] = static_cast<double>(engine.model.instructions);
   state.counters["GFLOPS"] =
       benchmark::Counter(forward_flops(engine.model.config, static_cast<double>(state.range(0))),
                          benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
@@ -132,24 +133,31 @@ BENCHMARK(BM_sgemm_eigen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// One dense layer through apply_dense with each kernel (0 OpenBLAS, 1 AMX), in the
-// shapes of the encoder's layers; the weights come from a pool larger than the caches,
+// One dense layer through apply_dense with each kernel (0 OpenBLAS, 1 AVX2, 2 AVX-512, 3
+// AMX; the AVX kernels on weights packed beforehand, as the model packs them at load), in
+// the shapes of the encoder's layers; the weights come from a pool larger than the caches,
 // as in a forward pass, where each layer's weights are read once.
 void BM_dense(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), features = static_cast<int>(state.range(1)),
             inputs = static_cast<int>(state.range(2));
-  const auto kernel = state.range(3) ? dense_kernel::amx : dense_kernel::blas;
-  if (kernel == dense_kernel::amx && best_dense_kernel() != dense_kernel::amx)
-    return state.SkipWithError("this processor has no AMX");
+  const auto kernel = static_cast<dense_kernel>(state.range(3));
+  const auto kernel_set = static_cast<instruction_set>(state.range(3));
+  if (kernel_set > usable_instruction_set())
+    return state.SkipWithError("this processor lacks the instructions");
   const size_t weight_count = static_cast<size_t>(features) * inputs;
   const size_t pool = std::max<size_t>(1, (size_t{1} << 28) / (weight_count * sizeof(float)));  // 256 MB
   std::vector<float> in(static_cast<size_t>(rows) * inputs, 0.5f), weights(pool * weight_count, 0.25f),
       bias(features, 0.1f), out(static_cast<size_t>(rows) * features);
+  std::vector<packed_weights> packed;
+  if (kernel == dense_kernel::avx2 || kernel == dense_kernel::avx512)
+    for (size_t i = 0; i < pool; ++i)
+      packed.push_back(pack_weights(weights.data() + i * weight_count, features, inputs));
   std::vector<std::byte> workspace;
   size_t next = 0;
   for (auto _ : state) {
-    const dense_target target{weights.data() + next * weight_count, bias.data(), features, out.data(),
-                              features};
+    const dense_target target{
+        weights.data() + next * weight_count,        bias.data(), features, out.data(), features, 0,
+        packed.empty() ? nullptr : packed[next].data};
     apply_dense({in.data(), rows, inputs}, {&target, 1}, workspace, kernel);
     benchmark::DoNotOptimize(out.data());
     next = (next + 1) % pool;
@@ -159,12 +167,9 @@ void BM_dense(benchmark::State& state) {
                          benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_dense)
-    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1}})
-    ->Args({128, 768, 3072, 0})
-    ->Args({128, 768, 3072, 1})
-    ->Args({510, 768, 3072, 0})
-    ->Args({510, 768, 3072, 1})
-    ->ArgNames({"rows", "features", "inputs", "amx"})
+    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3}})
+    ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3}})
+    ->ArgNames({"rows", "features", "inputs", "kernel"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

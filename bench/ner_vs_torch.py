@@ -3,10 +3,15 @@
 bert-base-sized random model (12 layers, hidden 768, vocabulary 32k), same token
 sequences (128, 384, 510 tokens), same two threads. Also reports torch's fused
 nn.TransformerEncoderLayer path, the machine's sgemm peak measured in the same run,
-model load time and peak memory.
+model load time and peak memory; then the whole `orvessa-inspect ner` process on a
+text of LONG_TOKENS tokens against torch's fused forward over the same tokens in the
+fewest windows of up to 510 tokens.
 
-    cmake --build BUILD --target bench_ner
+    cmake --build BUILD --target bench_ner orvessa-inspect
     /usr/bin/python3 bench/ner_vs_torch.py --bench BUILD/bin/bench_ner [--model DIR]
+
+ORVESSA_MAX_ISA=avx512 (or avx2, with OPENBLAS_CORETYPE=Haswell so that torch's OpenBLAS
+does the same) times the kernels of a processor without AMX (or without AVX-512).
 
 The model (about 440 MB, never committed) is generated into DIR on first use
 (default: build-bench/ner-model under the repository). Needs Debian's python3-torch.
@@ -27,6 +32,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "ner"))
 from reference_bert import bert_logits, fused_encoder, random_weights, read_safetensors, write_safetensors  # noqa: E402
 
 LENGTHS = [128, 384, 510]
+LONG_TOKENS = 1440
 ROUNDS, REPEATS = 2, 3
 CONFIG = {
     "architectures": ["BertForTokenClassification"], "model_type": "bert", "vocab_size": 32000, "hidden_size": 768,
@@ -89,6 +95,29 @@ class TorchModels:
             assert torch.allclose(bert_logits(w, CONFIG, ids), fused_forward(), atol=1e-3)
         return reference, fused_time
 
+    def fused_time_over(self, ids, longest=510):
+        """The best of: the fewest windows of up to `longest` tokens (each with [CLS] and [SEP])
+        as one batch, or one after another."""
+        w, fused, H = self.w, self.fused, CONFIG["hidden_size"]
+        count = -(-len(ids) // longest)
+        size = -(-len(ids) // count)
+        windows = [[2] + ids[i:i + size] + [3] for i in range(0, len(ids), size)]
+
+        def forward(batch):
+            n = batch.shape[1]
+            x = (w["bert.embeddings.word_embeddings.weight"][batch] + w["bert.embeddings.position_embeddings.weight"][:n]
+                 + w["bert.embeddings.token_type_embeddings.weight"][0])
+            x = torch.nn.functional.layer_norm(x, (H,), w["bert.embeddings.LayerNorm.weight"],
+                                               w["bert.embeddings.LayerNorm.bias"], 1e-12)
+            return torch.nn.functional.linear(fused(x), w["classifier.weight"], w["classifier.bias"])
+
+        with torch.inference_mode():
+            width = max(len(window) for window in windows)
+            padded = torch.tensor([window + [0] * (width - len(window)) for window in windows])
+            batched = time_call(lambda: forward(padded))
+            one_by_one = time_call(lambda: [forward(torch.tensor([window])) for window in windows])
+        return min(batched, one_by_one), count
+
 
 def ours(binary, directory, name_filter, repetitions=1):
     """name -> the benchmark's fastest repetition."""
@@ -105,6 +134,22 @@ def ours(binary, directory, name_filter, repetitions=1):
         if name not in result or b["real_time"] < result[name]["real_time"]:
             result[name] = b
     return result
+
+
+def whole_command(inspect, directory, ids, repeats=REPEATS):
+    """The fastest wall time of `orvessa-inspect ner` on a text whose words are the given
+    token ids' pieces (each a whole word of the generated vocabulary)."""
+    path = os.path.join(directory, "long-text.txt")
+    with open(path, "w") as out:
+        out.write(" ".join(f"t{i}" for i in ids))
+    env = dict(os.environ)
+    env.pop("OMP_NUM_THREADS", None)
+    times = []
+    for _ in range(repeats + 1):
+        start = time.perf_counter()
+        subprocess.run([inspect, "ner", "--model", directory, path], env=env, stdout=subprocess.DEVNULL, check=True)
+        times.append(time.perf_counter() - start)
+    return min(times[1:])
 
 
 def main():
@@ -147,8 +192,16 @@ def main():
         print(f"{n:>6} {ours_ms:>9.1f} {torch_ms:>9.1f} {fused_ms:>9.1f} {ours_ms / torch_ms:>10.2f} "
               f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f} "
               f"{m['logit_diff_vs_sgemm']:>10.1e}")
-    print(f"dense kernel: {'AMX' if mine[LENGTHS[0]]['amx'] else 'OpenBLAS sgemm'}; logit diff: the largest "
+    kernels = ["OpenBLAS sgemm (portable)", "AVX2 packed", "AVX-512 packed", "AMX"]
+    print(f"dense kernel: {kernels[int(mine[LENGTHS[0]]['instruction_set'])]}; logit diff: the largest "
           f"difference from the same pass on OpenBLAS's sgemm (logits up to {mine[LENGTHS[0]]['largest_logit']:.1f})")
+
+    inspect = os.path.join(os.path.dirname(os.path.abspath(args.bench)), "orvessa-inspect")
+    long_ids = sequence(LONG_TOKENS + 2)[1:-1]
+    command = whole_command(inspect, args.model, long_ids)
+    torch_long, windows = models.fused_time_over(long_ids)
+    print(f"whole `orvessa-inspect ner` on {LONG_TOKENS} tokens: {command * 1e3:.0f} ms; torch fused forward over "
+          f"the same tokens ({windows} windows): {torch_long * 1e3:.0f} ms; ratio {command / torch_long:.2f}")
 
 
 if __name__ == "__main__":

@@ -55,6 +55,25 @@ void add_and_normalize(float* x, const float* residual, int rows, int width, con
   });
 }
 
+// The packed copies the AVX2 and AVX-512 kernels read, made once rather than on every call.
+void pack_dense_weights(bert_model& model) {
+  const int hidden = model.config.hidden_size, inner = model.config.intermediate_size;
+  model.packed.reserve(model.layers.size() * 6 + 1);
+  const auto pack = [&](const float* weight, int features, int inputs) {
+    return model.packed.emplace_back(pack_weights(weight, features, inputs)).data;
+  };
+  for (bert_layer_weights& w : model.layers) {
+    w.query_packed = pack(w.query_weight, hidden, hidden);
+    w.key_packed = pack(w.key_weight, hidden, hidden);
+    w.value_packed = pack(w.value_weight, hidden, hidden);
+    w.attention_output_packed = pack(w.attention_output_weight, hidden, hidden);
+    w.intermediate_packed = pack(w.intermediate_weight, inner, hidden);
+    w.output_packed = pack(w.output_weight, hidden, inner);
+  }
+  model.classifier_packed =
+      pack(model.classifier_weight, static_cast<int>(model.config.id2label.size()), hidden);
+}
+
 }  // namespace
 
 bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config) {
@@ -95,7 +114,9 @@ bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_c
   const int64_t labels = static_cast<int64_t>(c.id2label.size());
   model.classifier_weight = load("classifier.weight", {labels, hidden});
   model.classifier_bias = load("classifier.bias", {labels});
-  model.kernel = best_dense_kernel();
+  model.instructions = usable_instruction_set();
+  model.kernel = best_dense_kernel(model.instructions);
+  if (model.kernel == dense_kernel::avx2 || model.kernel == dense_kernel::avx512) pack_dense_weights(model);
   return model;
 }
 
@@ -156,9 +177,10 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
   const int qkv_width = 3 * hidden;
   for (const bert_layer_weights& w : model.layers) {
     const dense_target query_key_value[] = {
-        {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width},
-        {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width},
-        {w.value_weight, w.value_bias, hidden, qkv.data() + static_cast<size_t>(2) * hidden, qkv_width}};
+        {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width, 0, w.query_packed},
+        {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width, 0, w.key_packed},
+        {w.value_weight, w.value_bias, hidden, qkv.data() + static_cast<size_t>(2) * hidden, qkv_width, 0,
+         w.value_packed}};
     apply_dense({x.data(), rows, hidden}, query_key_value, workspace, model.kernel);
     {
       // One task per sequence and head, spread over the cores, each on one thread.
@@ -176,7 +198,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
           // scores = softmax(scale * query key^T)
           const dense_target keys{key, nullptr, n, scores, n, qkv_width};
           apply_dense({query, n, head_size, qkv_width}, {&keys, 1}, own_workspace, model.kernel, 1);
-          softmax_rows(scores, n, n, scale);
+          softmax_rows(scores, n, n, scale, model.instructions);
           // attended = scores value, with value's columns as the layer's weight rows
           for (int j = 0; j < n; ++j)
             for (int d = 0; d < head_size; ++d)
@@ -191,16 +213,22 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     }
     // attention output: x = LayerNorm(x + dense(attended))
     linear(attended.data(), hidden,
-           {w.attention_output_weight, w.attention_output_bias, hidden, qkv.data(), hidden});
+           {w.attention_output_weight, w.attention_output_bias, hidden, qkv.data(), hidden, 0,
+            w.attention_output_packed});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.attention_norm_weight, w.attention_norm_bias,
                       c.layer_norm_eps);
-    linear(x.data(), hidden, {w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(), inner});
-    activate(intermediate.data(), intermediate.size(), c.hidden_act);
-    linear(intermediate.data(), inner, {w.output_weight, w.output_bias, hidden, qkv.data(), hidden});
+    linear(x.data(), hidden,
+           {w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(), inner, 0,
+            w.intermediate_packed});
+    activate(intermediate.data(), intermediate.size(), c.hidden_act, model.instructions);
+    linear(intermediate.data(), inner,
+           {w.output_weight, w.output_bias, hidden, qkv.data(), hidden, 0, w.output_packed});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.output_norm_weight, w.output_norm_bias,
                       c.layer_norm_eps);
   }
-  linear(x.data(), hidden, {model.classifier_weight, model.classifier_bias, labels, logits.data(), labels});
+  linear(x.data(), hidden,
+         {model.classifier_weight, model.classifier_bias, labels, logits.data(), labels, 0,
+          model.classifier_packed});
   return logits;
 }
 

@@ -15,6 +15,9 @@ struct bert_layer_weights {
   const float *attention_output_weight, *attention_output_bias, *attention_norm_weight, *attention_norm_bias;
   const float *intermediate_weight, *intermediate_bias, *output_weight, *output_bias;
   const float *output_norm_weight, *output_norm_bias;
+  // The dense weights in the packed layout, when the model's kernel uses it (else nullptr).
+  const float *query_packed, *key_packed, *value_packed, *attention_output_packed, *intermediate_packed,
+      *output_packed;
 };
 
 // A BERT token-classification model whose weights live in a memory-mapped safetensors
@@ -26,13 +29,15 @@ struct bert_model {
   const float *word_embeddings = nullptr, *position_embeddings = nullptr, *token_type_embeddings = nullptr;
   const float *embedding_norm_weight = nullptr, *embedding_norm_bias = nullptr;
   std::vector<bert_layer_weights> layers;
-  const float *classifier_weight = nullptr, *classifier_bias = nullptr;
-  dense_kernel kernel = dense_kernel::blas;  // how the dense layers are multiplied
+  const float *classifier_weight = nullptr, *classifier_bias = nullptr, *classifier_packed = nullptr;
+  std::vector<packed_weights> packed;                        // owns the packed weights
+  instruction_set instructions = instruction_set::portable;  // of the element-wise kernels
+  dense_kernel kernel = dense_kernel::blas;                  // how the dense layers are multiplied
 };
 
 // Loads the weights with the names HuggingFace's BertForTokenClassification uses,
-// checking every shape against the config; the dense layers use the fastest kernel the
-// processor runs.
+// checking every shape against the config; the kernels are the fastest of the instruction
+// set the engine uses here (usable_instruction_set).
 bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config);
 
 // The classifier's logits for a batch of token sequences, each already framed by

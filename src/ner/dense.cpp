@@ -7,19 +7,15 @@
 #include <cstdint>
 
 #include "ner/cpu.hpp"
+#include "ner/dense_packed.hpp"
 #include "ner/parallel.hpp"
 
 #ifdef ORVESSA_X86_KERNELS
-#include <cpuid.h>
 #include <immintrin.h>
 // GCC 12's AVX-512 intrinsics start from an undefined register and warn about it where
 // they are inlined (GCC bug 105593).
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#if defined(__linux__)
-#include <sys/syscall.h>
-#include <unistd.h>
 #endif
 #endif
 
@@ -45,27 +41,6 @@ void apply_blas(const dense_input& in, std::span<const dense_target> targets) {
 }
 
 #ifdef ORVESSA_X86_KERNELS
-
-bool processor_has_amx() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!processor_has_avx512() || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (d & (1u << 22)) && (d & (1u << 24));  // AMX-BF16, AMX-TILE
-}
-
-bool system_allows_amx() {
-#if defined(__linux__)
-  // Linux hands out the 8 KB tile state only on request (ARCH_REQ_XCOMP_PERM for
-  // XFEATURE_XTILEDATA); the permission holds for the whole process.
-  constexpr long request_permission = 0x1023, tile_data = 18;
-  return syscall(SYS_arch_prctl, request_permission, tile_data) == 0;
-#else
-  // Elsewhere the state is usable when the system enabled it in XCR0 (tile config and data).
-  unsigned eax = 0, edx = 0;
-  __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
-  constexpr unsigned tile_state = (1u << 17) | (1u << 18);
-  return (eax & tile_state) == tile_state;
-#endif
-}
 
 // The tile shapes: A tiles are 16 weight rows of 32 bfloat16 inputs; B tiles 16 input
 // pairs of 16 rows (the VNNI layout: each row's two inputs side by side); C tiles 16
@@ -352,10 +327,17 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
 
 }  // namespace
 
-dense_kernel best_dense_kernel() {
-#ifdef ORVESSA_X86_KERNELS
-  if (processor_has_amx() && system_allows_amx()) return dense_kernel::amx;
-#endif
+dense_kernel best_dense_kernel(instruction_set instructions) {
+  switch (instructions) {
+    case instruction_set::portable:
+      return dense_kernel::blas;
+    case instruction_set::avx2:
+      return dense_kernel::avx2;
+    case instruction_set::avx512:
+      return dense_kernel::avx512;
+    case instruction_set::amx:
+      return dense_kernel::amx;
+  }
   return dense_kernel::blas;
 }
 
@@ -364,6 +346,8 @@ void apply_dense(const dense_input& in, std::span<const dense_target> targets,
   if (in.rows <= 0 || targets.empty()) return;
 #ifdef ORVESSA_X86_KERNELS
   if (kernel == dense_kernel::amx && in.inputs > 0) return apply_amx(in, targets, workspace, threads);
+  if ((kernel == dense_kernel::avx2 || kernel == dense_kernel::avx512) && in.inputs > 0)
+    return apply_packed(in, targets, workspace, kernel == dense_kernel::avx512, threads);
 #endif
   apply_blas(in, targets);
 }

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "ner/cpu.hpp"
+
 namespace orvessa::ner {
 
 // The rows a dense layer reads: `rows` rows of `inputs` values, row r at data + r * stride
@@ -26,11 +28,27 @@ struct dense_target {
   float* out;
   int ldc;
   int weight_stride = 0;
+  // The same weights in the packed layout (pack_weights) for the AVX2 and AVX-512 kernels;
+  // without it they pack the weights on every call.
+  const float* packed = nullptr;
 };
+
+// Weights rearranged once for the AVX2 and AVX-512 kernels: panels of 16 features, each
+// holding, input after input, its 16 features' weights side by side; the features are
+// padded with zeros to a multiple of 32. `data` is 64-byte aligned in `storage`.
+struct packed_weights {
+  std::vector<float> storage;
+  float* data = nullptr;
+};
+packed_weights pack_weights(const float* weight, int features, int inputs, int weight_stride = 0);
 
 enum class dense_kernel {
   // OpenBLAS sgemm in single precision; any x86-64 processor.
   blas,
+  // Our own single-precision kernels on packed weights: 6 x 16 register tiles on AVX2 with
+  // FMA, 12 x 32 on AVX-512. Each result is one fused multiply-add chain over the inputs.
+  avx2,
+  avx512,
   // Intel AMX tile multiplies in bfloat16 with single-precision sums. Each input value is
   // split into three bfloat16 parts (high, middle, low: exact to about 2^-27) and each
   // weight into two (exact for F16 and BF16 weights, to about 2^-18 for F32 ones); the
@@ -39,9 +57,8 @@ enum class dense_kernel {
   amx,
 };
 
-// The fastest kernel this processor and operating system run. On Linux this asks the
-// kernel once for permission to use the AMX tile registers.
-dense_kernel best_dense_kernel();
+// The fastest kernel for these instructions.
+dense_kernel best_dense_kernel(instruction_set instructions);
 
 // Applies every target to the same input rows, spread over at most `threads` threads
 // (0: one per core; OpenBLAS keeps its own threading). `workspace` is scratch memory

@@ -52,14 +52,18 @@ std::string describe_model(const ner_engine& engine) {
 std::vector<token_window> plan_windows(size_t token_count, size_t window_size, size_t overlap) {
   if (token_count <= window_size) return {{0, token_count}};
   const size_t stride = std::max<size_t>(1, window_size > overlap ? window_size - overlap : 1);
+  const size_t kept_overlap = window_size - stride;
+  // As many windows as full windows `stride` apart need, but each only as long as keeps
+  // `kept_overlap` between neighbours once they are spread evenly: no token is read more
+  // often than its context needs.
+  const size_t count = (token_count - window_size + stride - 1) / stride + 1;
+  const auto spacing = [&](size_t size) { return (token_count - size + count - 2) / (count - 1); };
+  size_t size = (token_count + (count - 1) * kept_overlap + count - 1) / count;
+  while (size < window_size && size - std::min(size, spacing(size)) < kept_overlap) ++size;
   std::vector<token_window> windows;
-  for (size_t first = 0;; first += stride) {
-    if (first + window_size >= token_count) {
-      windows.push_back({token_count - window_size, window_size});
-      return windows;
-    }
-    windows.push_back({first, window_size});
-  }
+  for (size_t w = 0; w + 1 < count; ++w) windows.push_back({w * spacing(size), size});
+  windows.push_back({token_count - size, size});
+  return windows;
 }
 
 std::vector<size_t> best_window_per_token(size_t token_count, const std::vector<token_window>& windows) {

@@ -37,7 +37,8 @@ std::vector<analysis::detection> run_ner(const ner_engine& engine, std::string_v
 // ---- the steps of run_ner, exposed for tests and benchmarks
 
 // Token windows of at most `window_size` tokens covering [0, token_count): consecutive
-// windows overlap by at least `overlap` tokens and the last one ends at the last token.
+// windows overlap by at least `overlap` tokens (window_size - 1 at most), the last one
+// ends at the last token, and they are as few and as short as that allows, spread evenly.
 struct token_window {
   size_t first = 0;
   size_t count = 0;

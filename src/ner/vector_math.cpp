@@ -124,21 +124,128 @@ ORVESSA_AVX512 void gelu_avx512(float* x, size_t count) {
   }
 }
 
+// The same two functions on eight lanes of AVX2 with FMA.
+ORVESSA_AVX2 inline __m256 exp8(__m256 x) {
+  x = _mm256_max_ps(_mm256_min_ps(x, _mm256_set1_ps(88.3f)), _mm256_set1_ps(-87.3f));
+  const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
+                                   _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+  r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+  __m256 p = _mm256_set1_ps(1.9875691500e-4f);
+  p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.3981999507e-3f));
+  p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+  p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+  p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+  p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+  p = _mm256_fmadd_ps(p, _mm256_mul_ps(r, r), _mm256_add_ps(r, _mm256_set1_ps(1.0f)));
+  // 2^n built in the exponent bits; n lies in [-126, 128) after the clamp above, and
+  // 2^128 (n = 128 at the top) is split into two factors to stay finite.
+  const __m256i whole = _mm256_cvtps_epi32(n);
+  const __m256i half = _mm256_srai_epi32(whole, 1);
+  const __m256 first =
+      _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(half, _mm256_set1_epi32(127)), 23));
+  const __m256 second = _mm256_castsi256_ps(
+      _mm256_slli_epi32(_mm256_add_epi32(_mm256_sub_epi32(whole, half), _mm256_set1_epi32(127)), 23));
+  const __m256 result = _mm256_mul_ps(_mm256_mul_ps(p, first), second);
+  return _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-87.3f), _CMP_GT_OQ), result);
+}
+
+ORVESSA_AVX2 inline __m256 erf8(__m256 x) {
+  x = _mm256_max_ps(_mm256_min_ps(x, _mm256_set1_ps(4.0f)), _mm256_set1_ps(-4.0f));
+  const __m256 x2 = _mm256_mul_ps(x, x);
+  __m256 p =
+      _mm256_fmadd_ps(x2, _mm256_set1_ps(-2.72614225801306e-10f), _mm256_set1_ps(2.77068142495902e-08f));
+  p = _mm256_fmadd_ps(x2, p, _mm256_set1_ps(-2.10102402082508e-06f));
+  p = _mm256_fmadd_ps(x2, p, _mm256_set1_ps(-5.69250639462346e-05f));
+  p = _mm256_fmadd_ps(x2, p, _mm256_set1_ps(-7.34990630326855e-04f));
+  p = _mm256_fmadd_ps(x2, p, _mm256_set1_ps(-2.95459980854025e-03f));
+  p = _mm256_fmadd_ps(x2, p, _mm256_set1_ps(-1.60960333262415e-02f));
+  p = _mm256_mul_ps(x, p);
+  __m256 q =
+      _mm256_fmadd_ps(x2, _mm256_set1_ps(-1.45660718464996e-05f), _mm256_set1_ps(-2.13374055278905e-04f));
+  q = _mm256_fmadd_ps(x2, q, _mm256_set1_ps(-1.68282697438203e-03f));
+  q = _mm256_fmadd_ps(x2, q, _mm256_set1_ps(-7.37332916720468e-03f));
+  q = _mm256_fmadd_ps(x2, q, _mm256_set1_ps(-1.42647390514189e-02f));
+  return _mm256_div_ps(p, q);
+}
+
+// Lanes [0, count) of eight, count clamped to [0, 8], as a mask for maskload/maskstore.
+ORVESSA_AVX2 inline __m256i first_lanes(int count) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
+}
+
+ORVESSA_AVX2 inline float horizontal_max(__m256 v) {
+  __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+  m = _mm_max_ss(m, _mm_movehdup_ps(m));
+  return _mm_cvtss_f32(m);
+}
+
+ORVESSA_AVX2 inline float horizontal_sum(__m256 v) {
+  __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+  s = _mm_add_ss(s, _mm_movehdup_ps(s));
+  return _mm_cvtss_f32(s);
+}
+
+ORVESSA_AVX2 void softmax_rows_avx2(float* x, int rows, int width, float scale) {
+  for (int r = 0; r < rows; ++r) {
+    float* row = x + static_cast<size_t>(r) * width;
+    __m256 largest = _mm256_set1_ps(-INFINITY);
+    for (int i = 0; i < width; i += 8) {
+      const __m256i lanes = first_lanes(width - i);
+      largest = _mm256_max_ps(largest,
+                              _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), _mm256_maskload_ps(row + i, lanes),
+                                               _mm256_castsi256_ps(lanes)));
+    }
+    const __m256 shift = _mm256_set1_ps(horizontal_max(largest)), factor = _mm256_set1_ps(scale);
+    __m256 sum = _mm256_setzero_ps();
+    for (int i = 0; i < width; i += 8) {
+      const __m256i lanes = first_lanes(width - i);
+      const __m256 e =
+          _mm256_and_ps(exp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(row + i, lanes), shift), factor)),
+                        _mm256_castsi256_ps(lanes));
+      _mm256_maskstore_ps(row + i, lanes, e);
+      sum = _mm256_add_ps(sum, e);
+    }
+    const __m256 normalise = _mm256_set1_ps(1.0f / horizontal_sum(sum));
+    for (int i = 0; i < width; i += 8) {
+      const __m256i lanes = first_lanes(width - i);
+      _mm256_maskstore_ps(row + i, lanes, _mm256_mul_ps(_mm256_maskload_ps(row + i, lanes), normalise));
+    }
+  }
+}
+
+ORVESSA_AVX2 void gelu_avx2(float* x, size_t count) {
+  for (size_t i = 0; i < count; i += 8) {
+    const __m256i lanes = first_lanes(static_cast<int>(std::min<size_t>(8, count - i)));
+    const __m256 v = _mm256_maskload_ps(x + i, lanes);
+    const __m256 e = erf8(_mm256_mul_ps(v, _mm256_set1_ps(inverse_sqrt2)));
+    const __m256 half_v = _mm256_mul_ps(v, _mm256_set1_ps(0.5f));
+    _mm256_maskstore_ps(x + i, lanes, _mm256_fmadd_ps(half_v, e, half_v));
+  }
+}
+
 #endif
 
 }  // namespace
 
-void softmax_rows(float* x, int rows, int width, float scale, bool use_avx512) {
+void softmax_rows(float* x, int rows, int width, float scale, instruction_set instructions) {
 #ifdef ORVESSA_X86_KERNELS
-  if (use_avx512) return softmax_rows_avx512(x, rows, width, scale);
+  if (instructions >= instruction_set::avx512) return softmax_rows_avx512(x, rows, width, scale);
+  if (instructions == instruction_set::avx2) return softmax_rows_avx2(x, rows, width, scale);
 #endif
   softmax_rows_portable(x, rows, width, scale);
 }
 
-void activate(float* x, size_t count, activation kind, bool use_avx512) {
+void activate(float* x, size_t count, activation kind, instruction_set instructions) {
   parallel_ranges(count, 1 << 19, [&](size_t, size_t begin, size_t end) {
 #ifdef ORVESSA_X86_KERNELS
-    if (use_avx512 && kind == activation::gelu) return gelu_avx512(x + begin, end - begin);
+    if (instructions >= instruction_set::avx512 && kind == activation::gelu)
+      return gelu_avx512(x + begin, end - begin);
+    if (instructions == instruction_set::avx2 && kind == activation::gelu)
+      return gelu_avx2(x + begin, end - begin);
 #endif
     activate_portable(x + begin, end - begin, kind);
   });

@@ -9,9 +9,9 @@ namespace orvessa::ner {
 
 // Each row of a row-major matrix becomes the softmax of the row times `scale` (> 0), in
 // place.
-void softmax_rows(float* x, int rows, int width, float scale, bool use_avx512 = processor_has_avx512());
+void softmax_rows(float* x, int rows, int width, float scale, instruction_set instructions);
 
 // The activation function applied to every value, in place, spread over the cores.
-void activate(float* x, size_t count, activation kind, bool use_avx512 = processor_has_avx512());
+void activate(float* x, size_t count, activation kind, instruction_set instructions);
 
 }  // namespace orvessa::ner

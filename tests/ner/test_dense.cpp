@@ -9,9 +9,11 @@
 namespace orvessa::ner {
 namespace {
 
+// OpenBLAS and the best kernel of every instruction set up to the one in use here.
 std::vector<dense_kernel> kernels_here() {
   std::vector<dense_kernel> kernels = {dense_kernel::blas};
-  if (best_dense_kernel() != dense_kernel::blas) kernels.push_back(best_dense_kernel());
+  for (const instruction_set set : instruction_sets_up_to(usable_instruction_set()))
+    if (best_dense_kernel(set) != dense_kernel::blas) kernels.push_back(best_dense_kernel(set));
   return kernels;
 }
 
@@ -23,7 +25,8 @@ std::vector<float> random_values(size_t count, std::mt19937& random, float scale
 }
 
 // Every output against a double-precision sum, within a bound relative to the sum of the
-// terms' magnitudes: single precision for OpenBLAS, 2^-16 for the split bfloat16 products.
+// terms' magnitudes: single precision for OpenBLAS and the AVX kernels, 2^-16 for the split
+// bfloat16 products.
 // Rows and weight rows may lie further apart than their length (attention reads one
 // head's columns of a wider matrix), and the bias may be absent.
 TEST(Dense, MatchesDoublePrecisionForEveryShape) {
@@ -34,10 +37,11 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
   const shape shapes[] = {{1, 1, 1, 0, 0, true},         {1, 32, 32, 0, 0, true},   {15, 31, 7, 0, 0, true},
                           {16, 33, 33, 0, 0, true},      {17, 64, 70, 0, 0, true},  {33, 100, 1, 0, 0, true},
                           {64, 96, 64, 0, 0, true},      {130, 70, 45, 0, 0, true}, {47, 768, 40, 0, 0, true},
-                          {40, 64, 40, 128, 128, false}, {70, 70, 64, 3, 0, false}, {9, 16, 33, 0, 5, true}};
+                          {40, 64, 40, 128, 128, false}, {70, 70, 64, 3, 0, false}, {9, 16, 33, 0, 5, true},
+                          {250, 1000, 45, 0, 0, true}};
   std::mt19937 random(7);
   for (const dense_kernel kernel : kernels_here()) {
-    const double tolerance = kernel == dense_kernel::blas ? 1e-6 : 1.0 / 65536;
+    const double tolerance = kernel == dense_kernel::amx ? 1.0 / 65536 : 1e-6;
     for (const shape s : shapes) {
       SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << s.rows << " rows, "
                                       << s.inputs << " inputs, " << s.features << " features, gaps "

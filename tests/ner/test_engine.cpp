@@ -50,17 +50,22 @@ void expect_logits_match(const bert_model& model, const nlohmann::json& golden) 
           << "token " << r << " class " << c;
 }
 
-// With every dense kernel this processor runs (OpenBLAS everywhere, AMX where present).
+// With every instruction set this processor runs (up to ORVESSA_MAX_ISA), each with its
+// best dense kernel and with OpenBLAS.
 TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtypeAndKernel) {
   const nlohmann::json goldens = model_goldens();
   ASSERT_FALSE(goldens["short"].empty());
   for (const char* file :
        {"tiny-model/model.safetensors", "tiny-model-f16.safetensors", "tiny-model-bf16.safetensors"}) {
     bert_model model = load_bert_model(fixtures / file, tiny_engine().model.config);
-    for (const dense_kernel kernel : {dense_kernel::blas, best_dense_kernel()}) {
-      SCOPED_TRACE(testing::Message() << file << ", kernel " << static_cast<int>(kernel));
-      model.kernel = kernel;
-      for (const auto& golden : goldens["short"]) expect_logits_match(model, golden);
+    for (const instruction_set set : instruction_sets_up_to(usable_instruction_set())) {
+      for (const dense_kernel kernel : {dense_kernel::blas, best_dense_kernel(set)}) {
+        SCOPED_TRACE(testing::Message()
+                     << file << ", " << instruction_set_name(set) << ", kernel " << static_cast<int>(kernel));
+        model.instructions = set;
+        model.kernel = kernel;
+        for (const auto& golden : goldens["short"]) expect_logits_match(model, golden);
+      }
     }
   }
 }

@@ -9,29 +9,23 @@
 namespace orvessa::ner {
 namespace {
 
-std::vector<bool> paths_here() {
-  std::vector<bool> paths = {false};
-  if (processor_has_avx512()) paths.push_back(true);
-  return paths;
-}
-
 // Rows of every width around the vector length, with a huge spread of values (so that
 // most terms underflow), equal values, and a single value; odd widths scaled as
 // attention scales its scores.
 TEST(VectorMath, SoftmaxMatchesDoublePrecision) {
   std::mt19937 random(3);
-  for (const bool avx512 : paths_here()) {
+  for (const instruction_set path : instruction_sets_up_to(usable_instruction_set())) {
     for (const int width : {1, 2, 15, 16, 17, 33, 510}) {
       for (const float spread : {0.0f, 1.0f, 30.0f, 200.0f}) {
         const float scale = width % 2 ? 0.125f : 1.0f;
         SCOPED_TRACE(testing::Message()
-                     << "avx512 " << avx512 << ", width " << width << ", spread " << spread);
+                     << instruction_set_name(path) << ", width " << width << ", spread " << spread);
         std::uniform_real_distribution<float> value(-spread, spread);
         const int rows = 3;
         std::vector<float> x(static_cast<size_t>(rows) * width);
         for (float& v : x) v = value(random);
         const std::vector<float> original = x;
-        softmax_rows(x.data(), rows, width, scale, avx512);
+        softmax_rows(x.data(), rows, width, scale, path);
         for (int r = 0; r < rows; ++r) {
           const float* in = original.data() + static_cast<size_t>(r) * width;
           double largest = in[0], sum = 0;
@@ -53,10 +47,10 @@ TEST(VectorMath, GeluMatchesTheErfDefinition) {
   std::vector<float> x;
   for (float v = -10.0f; v <= 10.0f; v += 0.013f) x.push_back(v);
   x.insert(x.end(), {0.0f, -0.0f, 1e-20f, -1e-20f, 3.9999f, 4.0001f, 1e6f, -1e6f});
-  for (const bool avx512 : paths_here()) {
-    SCOPED_TRACE(testing::Message() << "avx512 " << avx512);
+  for (const instruction_set path : instruction_sets_up_to(usable_instruction_set())) {
+    SCOPED_TRACE(instruction_set_name(path));
     std::vector<float> y = x;
-    activate(y.data(), y.size(), activation::gelu, avx512);
+    activate(y.data(), y.size(), activation::gelu, path);
     for (size_t i = 0; i < x.size(); ++i) {
       const double v = x[i], expected = 0.5 * v * (1 + std::erf(v / std::sqrt(2.0)));
       // 1 + erf cancels for large negative x, as it does in the reference implementation.

@@ -103,14 +103,17 @@ def long_text():
 
 
 def windows(count):
+    """The engine's window plan: as many windows as full ones WINDOW - OVERLAP apart need,
+    each as short as keeps OVERLAP between neighbours once spread evenly."""
     if count <= WINDOW:
         return [(0, count)]
-    result, first = [], 0
-    while first + WINDOW < count:
-        result.append((first, WINDOW))
-        first += WINDOW - OVERLAP
-    result.append((count - WINDOW, WINDOW))
-    return result
+    stride = WINDOW - OVERLAP
+    n = (count - WINDOW + stride - 1) // stride + 1
+    spacing = lambda size: (count - size + n - 2) // (n - 1)  # noqa: E731
+    size = (count + (n - 1) * OVERLAP + n - 1) // n
+    while size < WINDOW and size - min(size, spacing(size)) < OVERLAP:
+        size += 1
+    return [(w * spacing(size), size) for w in range(n - 1)] + [(count - size, size)]
 
 
 def labels_for(w, config, ids, cls_id, sep_id):
