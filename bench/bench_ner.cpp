@@ -149,9 +149,9 @@ void BM_dense(benchmark::State& state) {
   std::vector<float> in(static_cast<size_t>(rows) * inputs, 0.5f), weights(pool * weight_count, 0.25f),
       bias(features, 0.1f), out(static_cast<size_t>(rows) * features);
   std::vector<packed_weights> packed;
-  if (kernel == dense_kernel::avx2 || kernel == dense_kernel::avx512)
+  if (kernel != dense_kernel::blas)
     for (size_t i = 0; i < pool; ++i)
-      packed.push_back(pack_weights(weights.data() + i * weight_count, features, inputs));
+      packed.push_back(pack_weights(weights.data() + i * weight_count, features, inputs, kernel));
   std::vector<std::byte> workspace;
   size_t next = 0;
   for (auto _ : state) {

@@ -147,7 +147,8 @@ def whole_command(inspect, directory, ids, repeats=REPEATS):
     times = []
     for _ in range(repeats + 1):
         start = time.perf_counter()
-        subprocess.run([inspect, "ner", "--model", directory, path], env=env, stdout=subprocess.DEVNULL, check=True)
+        subprocess.run([inspect, "ner", "--model", directory, path], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
         times.append(time.perf_counter() - start)
     return min(times[1:])
 

@@ -55,23 +55,34 @@ void add_and_normalize(float* x, const float* residual, int rows, int width, con
   });
 }
 
-// The packed copies the AVX2 and AVX-512 kernels read, made once rather than on every call.
+// The packed copies the model's kernel reads, made once rather than on every call, the
+// tensors spread over the cores.
 void pack_dense_weights(bert_model& model) {
   const int hidden = model.config.hidden_size, inner = model.config.intermediate_size;
-  model.packed.reserve(model.layers.size() * 6 + 1);
-  const auto pack = [&](const float* weight, int features, int inputs) {
-    return model.packed.emplace_back(pack_weights(weight, features, inputs)).data;
+  struct packing {
+    const float* weight;
+    int features, inputs;
+    const float** packed;
   };
+  std::vector<packing> jobs;
   for (bert_layer_weights& w : model.layers) {
-    w.query_packed = pack(w.query_weight, hidden, hidden);
-    w.key_packed = pack(w.key_weight, hidden, hidden);
-    w.value_packed = pack(w.value_weight, hidden, hidden);
-    w.attention_output_packed = pack(w.attention_output_weight, hidden, hidden);
-    w.intermediate_packed = pack(w.intermediate_weight, inner, hidden);
-    w.output_packed = pack(w.output_weight, hidden, inner);
+    jobs.push_back({w.query_weight, hidden, hidden, &w.query_packed});
+    jobs.push_back({w.key_weight, hidden, hidden, &w.key_packed});
+    jobs.push_back({w.value_weight, hidden, hidden, &w.value_packed});
+    jobs.push_back({w.attention_output_weight, hidden, hidden, &w.attention_output_packed});
+    jobs.push_back({w.intermediate_weight, inner, hidden, &w.intermediate_packed});
+    jobs.push_back({w.output_weight, hidden, inner, &w.output_packed});
   }
-  model.classifier_packed =
-      pack(model.classifier_weight, static_cast<int>(model.config.id2label.size()), hidden);
+  jobs.push_back({model.classifier_weight, static_cast<int>(model.config.id2label.size()), hidden,
+                  &model.classifier_packed});
+  model.packed_for = model.kernel;
+  for (const packing& job : jobs) {
+    *job.packed = model.packed.emplace_back(allocate_packed(job.features, job.inputs, model.kernel)).data;
+  }
+  parallel_ranges(jobs.size(), 1, [&](size_t, size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j)
+      fill_packed(model.packed[j], jobs[j].weight, jobs[j].features, jobs[j].inputs, model.kernel);
+  });
 }
 
 }  // namespace
@@ -116,7 +127,7 @@ bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_c
   model.classifier_bias = load("classifier.bias", {labels});
   model.instructions = usable_instruction_set();
   model.kernel = best_dense_kernel(model.instructions);
-  if (model.kernel == dense_kernel::avx2 || model.kernel == dense_kernel::avx512) pack_dense_weights(model);
+  if (model.kernel != dense_kernel::blas) pack_dense_weights(model);
   return model;
 }
 
@@ -169,6 +180,10 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
   add_and_normalize(x.data(), nullptr, rows, hidden, model.embedding_norm_weight, model.embedding_norm_bias,
                     c.layer_norm_eps);
 
+  // Packed weights only serve the kernel they were packed for (tests switch kernels).
+  const auto packed = [&](const float* weights) {
+    return model.kernel == model.packed_for ? weights : nullptr;
+  };
   std::vector<std::byte> workspace;
   const auto linear = [&](const float* in, int inputs, const dense_target& target) {
     apply_dense({in, rows, inputs}, {&target, 1}, workspace, model.kernel);
@@ -177,10 +192,10 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
   const int qkv_width = 3 * hidden;
   for (const bert_layer_weights& w : model.layers) {
     const dense_target query_key_value[] = {
-        {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width, 0, w.query_packed},
-        {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width, 0, w.key_packed},
+        {w.query_weight, w.query_bias, hidden, qkv.data(), qkv_width, 0, packed(w.query_packed)},
+        {w.key_weight, w.key_bias, hidden, qkv.data() + hidden, qkv_width, 0, packed(w.key_packed)},
         {w.value_weight, w.value_bias, hidden, qkv.data() + static_cast<size_t>(2) * hidden, qkv_width, 0,
-         w.value_packed}};
+         packed(w.value_packed)}};
     apply_dense({x.data(), rows, hidden}, query_key_value, workspace, model.kernel);
     {
       // One task per sequence and head, spread over the cores, each on one thread.
@@ -214,21 +229,21 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     // attention output: x = LayerNorm(x + dense(attended))
     linear(attended.data(), hidden,
            {w.attention_output_weight, w.attention_output_bias, hidden, qkv.data(), hidden, 0,
-            w.attention_output_packed});
+            packed(w.attention_output_packed)});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.attention_norm_weight, w.attention_norm_bias,
                       c.layer_norm_eps);
     linear(x.data(), hidden,
            {w.intermediate_weight, w.intermediate_bias, inner, intermediate.data(), inner, 0,
-            w.intermediate_packed});
+            packed(w.intermediate_packed)});
     activate(intermediate.data(), intermediate.size(), c.hidden_act, model.instructions);
     linear(intermediate.data(), inner,
-           {w.output_weight, w.output_bias, hidden, qkv.data(), hidden, 0, w.output_packed});
+           {w.output_weight, w.output_bias, hidden, qkv.data(), hidden, 0, packed(w.output_packed)});
     add_and_normalize(x.data(), qkv.data(), rows, hidden, w.output_norm_weight, w.output_norm_bias,
                       c.layer_norm_eps);
   }
   linear(x.data(), hidden,
          {model.classifier_weight, model.classifier_bias, labels, logits.data(), labels, 0,
-          model.classifier_packed});
+          packed(model.classifier_packed)});
   return logits;
 }
 

@@ -33,6 +33,7 @@ struct bert_model {
   std::vector<packed_weights> packed;                        // owns the packed weights
   instruction_set instructions = instruction_set::portable;  // of the element-wise kernels
   dense_kernel kernel = dense_kernel::blas;                  // how the dense layers are multiplied
+  dense_kernel packed_for = dense_kernel::blas;              // the kernel whose layout `packed` has
 };
 
 // Loads the weights with the names HuggingFace's BertForTokenClassification uses,

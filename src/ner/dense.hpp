@@ -28,19 +28,10 @@ struct dense_target {
   float* out;
   int ldc;
   int weight_stride = 0;
-  // The same weights in the packed layout (pack_weights) for the AVX2 and AVX-512 kernels;
-  // without it they pack the weights on every call.
+  // The same weights packed for the kernel in use (pack_weights with that kernel); without
+  // them the kernel packs the weights on every call.
   const float* packed = nullptr;
 };
-
-// Weights rearranged once for the AVX2 and AVX-512 kernels: panels of 16 features, each
-// holding, input after input, its 16 features' weights side by side; the features are
-// padded with zeros to a multiple of 32. `data` is 64-byte aligned in `storage`.
-struct packed_weights {
-  std::vector<float> storage;
-  float* data = nullptr;
-};
-packed_weights pack_weights(const float* weight, int features, int inputs, int weight_stride = 0);
 
 enum class dense_kernel {
   // OpenBLAS sgemm in single precision; any x86-64 processor.
@@ -56,6 +47,20 @@ enum class dense_kernel {
   // single precision to a few units in its last place for F16/BF16 models.
   amx,
 };
+
+// Weights rearranged once for one kernel's reading (nothing for OpenBLAS, which reads the
+// weights as they are). `data` is 64-byte aligned in `storage`.
+struct packed_weights {
+  std::vector<float> storage;
+  float* data = nullptr;
+};
+packed_weights pack_weights(const float* weight, int features, int inputs, dense_kernel kernel,
+                            int weight_stride = 0);
+// The same in two steps: the memory (which may throw), then the packing (which does not,
+// so it may run on the engine's workers).
+packed_weights allocate_packed(int features, int inputs, dense_kernel kernel);
+void fill_packed(packed_weights& packed, const float* weight, int features, int inputs, dense_kernel kernel,
+                 int weight_stride = 0);
 
 // The fastest kernel for these instructions.
 dense_kernel best_dense_kernel(instruction_set instructions);

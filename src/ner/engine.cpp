@@ -13,7 +13,7 @@ namespace {
 // BERT's 512 positions hold [CLS], [SEP] and at most 510 tokens of text.
 constexpr size_t longest_window = 510;
 constexpr size_t window_overlap = 128;
-constexpr size_t batch_rows = 1024;
+constexpr size_t batch_rows = 2048;
 
 ner_engine load_from(const fs::path& dir, std::string description) {
   if (!is_model_dir(dir))

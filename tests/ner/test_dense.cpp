@@ -75,6 +75,17 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
           ASSERT_NEAR(got, sum, tolerance * magnitude + 1e-7) << "row " << r << " feature " << f;
         }
       }
+      // Weights packed beforehand (as at model load) give exactly what packing on the call gives.
+      const packed_weights packed =
+          pack_weights(weight.data(), s.features, s.inputs, kernel, target.weight_stride);
+      ASSERT_EQ(packed.data == nullptr, kernel == dense_kernel::blas);
+      std::vector<float> from_packed(out.size(), 42.0f);
+      dense_target packed_target = target;
+      packed_target.out = from_packed.data() + 2;
+      packed_target.packed = packed.data;
+      apply_dense({in.data(), s.rows, s.inputs, s.row_gap ? in_stride : 0}, {&packed_target, 1}, workspace,
+                  kernel);
+      ASSERT_EQ(from_packed, out);
     }
   }
 }

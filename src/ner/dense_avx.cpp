@@ -1,4 +1,4 @@
-#include "ner/dense_packed.hpp"
+#include "ner/dense_kernels.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +17,10 @@
 namespace orvessa::ner {
 
 namespace {
+
+// Features per panel, and per pair of panels (one register tile's width on AVX-512).
+constexpr int panel_width = 16;
+constexpr int pair_width = 2 * panel_width;
 
 int row_stride(int stride, int inputs) {
   return stride > 0 ? stride : inputs;
@@ -204,26 +208,21 @@ struct pair_of_target {
 
 }  // namespace
 
-size_t packed_size(int features, int inputs) {
+size_t avx_packed_floats(int features, int inputs) {
   return static_cast<size_t>(padded_features(features)) * inputs;
 }
 
-packed_weights pack_weights(const float* weight, int features, int inputs, int weight_stride) {
-  packed_weights packed;
-  packed.storage.resize(packed_size(features, inputs) + 16);
-  const auto address = reinterpret_cast<uintptr_t>(packed.storage.data());
-  packed.data = packed.storage.data() + (64 - address % 64) % 64 / sizeof(float);
-  pack_into(weight, features, inputs, weight_stride, packed.data);
-  return packed;
+void pack_for_avx(const float* weight, int features, int inputs, int weight_stride, float* out) {
+  pack_into(weight, features, inputs, weight_stride, out);
 }
 
-void apply_packed(const dense_input& in, std::span<const dense_target> targets,
-                  std::vector<std::byte>& workspace, bool avx512, size_t threads) {
+void apply_avx(const dense_input& in, std::span<const dense_target> targets,
+               std::vector<std::byte>& workspace, bool avx512, size_t threads) {
 #ifdef ORVESSA_X86_KERNELS
   // Targets without packed weights are packed into the workspace, one after another.
   size_t unpacked = 0;
   for (const dense_target& t : targets)
-    if (!t.packed) unpacked += packed_size(t.features, in.inputs);
+    if (!t.packed) unpacked += avx_packed_floats(t.features, in.inputs);
   const size_t needed = unpacked * sizeof(float) + 64;
   if (workspace.size() < needed) workspace.resize(needed);
   const auto address = reinterpret_cast<uintptr_t>(workspace.data());
@@ -236,7 +235,7 @@ void apply_packed(const dense_input& in, std::span<const dense_target> targets,
     if (!packed) {
       pack_into(t.weight, t.features, in.inputs, t.weight_stride, cursor);
       packed = cursor;
-      cursor += packed_size(t.features, in.inputs);
+      cursor += avx_packed_floats(t.features, in.inputs);
     }
     for (int f = 0; f < t.features; f += pair_width) pairs.push_back({&t, packed, f});
     flops += 2.0 * in.rows * in.inputs * t.features;
