@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "ner/cpu.hpp"
 #include "ner/dense_kernels.hpp"
@@ -31,14 +36,29 @@ void apply_blas(const dense_input& in, std::span<const dense_target> targets) {
 
 }  // namespace
 
+namespace {
+
+// Huge pages where the system has them: a model's packed weights are hundreds of
+// megabytes, whose first touch in 4 KB pages costs as much as the packing itself.
+constexpr size_t packed_alignment = size_t{2} << 20;
+
+}  // namespace
+
+void packed_weights::release::operator()(float* memory) const {
+  ::operator delete (memory, std::align_val_t{packed_alignment});
+}
+
 packed_weights allocate_packed(int features, int inputs, dense_kernel kernel) {
   packed_weights packed;
   if (kernel == dense_kernel::blas || features <= 0 || inputs <= 0) return packed;
-  const bool amx = kernel == dense_kernel::amx;
-  packed.storage.resize((amx ? amx_packed_floats(features, inputs) : avx_packed_floats(features, inputs)) +
-                        16);
-  const auto address = reinterpret_cast<uintptr_t>(packed.storage.data());
-  packed.data = packed.storage.data() + (64 - address % 64) % 64 / sizeof(float);
+  const size_t floats =
+      kernel == dense_kernel::amx ? amx_packed_floats(features, inputs) : avx_packed_floats(features, inputs);
+  const size_t bytes = floats * sizeof(float);
+  packed.memory.reset(static_cast<float*>(::operator new (bytes, std::align_val_t{packed_alignment})));
+  packed.data = packed.memory.get();
+#if defined(__linux__)
+  if (bytes >= packed_alignment) madvise(packed.data, bytes, MADV_HUGEPAGE);
+#endif
   return packed;
 }
 

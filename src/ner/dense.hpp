@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -49,9 +50,13 @@ enum class dense_kernel {
 };
 
 // Weights rearranged once for one kernel's reading (nothing for OpenBLAS, which reads the
-// weights as they are). `data` is 64-byte aligned in `storage`.
+// weights as they are). `data` is 64-byte aligned; its memory is not cleared before the
+// packing fills it, and large ones ask the system for huge pages.
 struct packed_weights {
-  std::vector<float> storage;
+  struct release {
+    void operator()(float* memory) const;
+  };
+  std::unique_ptr<float, release> memory;
   float* data = nullptr;
 };
 packed_weights pack_weights(const float* weight, int features, int inputs, dense_kernel kernel,

@@ -30,17 +30,21 @@ int padded_features(int features) {
   return (features + pair_width - 1) / pair_width * pair_width;
 }
 
-// Packs weight rows [0, features) into `out` (packed_size floats).
+// Packs weight rows [0, features) into `out` (avx_packed_floats floats), input by input so
+// that the writes run straight through the panel while the reads walk 16 rows side by side.
 void pack_into(const float* weight, int features, int inputs, int weight_stride, float* out) {
   const int stride = row_stride(weight_stride, inputs);
   const int panels = padded_features(features) / panel_width;
   for (int p = 0; p < panels; ++p) {
-    float* panel = out + static_cast<size_t>(p) * inputs * panel_width;
+    const float* rows[panel_width];
     for (int j = 0; j < panel_width; ++j) {
       const int f = p * panel_width + j;
-      const float* row = f < features ? weight + static_cast<size_t>(f) * stride : nullptr;
-      for (int k = 0; k < inputs; ++k) panel[static_cast<size_t>(k) * panel_width + j] = row ? row[k] : 0.0f;
+      rows[j] = f < features ? weight + static_cast<size_t>(f) * stride : nullptr;
     }
+    float* panel = out + static_cast<size_t>(p) * inputs * panel_width;
+    for (int k = 0; k < inputs; ++k)
+      for (int j = 0; j < panel_width; ++j)
+        panel[static_cast<size_t>(k) * panel_width + j] = rows[j] ? rows[j][k] : 0.0f;
   }
 }
 
