@@ -104,6 +104,9 @@ TEST(NerEngine, LongTextIsReadWholeInOverlappingWindows) {
   EXPECT_EQ(results, golden_results(golden));
 }
 
+// Every token in a window, neighbours overlapping by the asked amount, each token read where
+// it has the most context; and no more work than that needs: as few windows as full-length
+// ones would take, and together hardly more token rows than the text and the overlaps.
 TEST(NerEngine, WindowPlanCoversEveryTokenWithBoundedWindows) {
   struct plan_case {
     size_t tokens, window, overlap;
@@ -113,6 +116,7 @@ TEST(NerEngine, WindowPlanCoversEveryTokenWithBoundedWindows) {
                             {510, 510, 128},
                             {511, 510, 128},
                             {893, 510, 128},
+                            {1440, 510, 128},
                             {3046, 510, 128},
                             {10, 4, 1},
                             {10, 4, 0},
@@ -130,6 +134,13 @@ TEST(NerEngine, WindowPlanCoversEveryTokenWithBoundedWindows) {
         EXPECT_GE(windows[w - 1].first + windows[w - 1].count,
                   windows[w].first + std::min(c.overlap, c.window - 1));
       }
+    }
+    const size_t overlap = std::min(c.overlap, c.window - 1), n = windows.size();
+    if (n > 1) {
+      EXPECT_LT((n - 1) * c.window - (n - 2) * overlap, c.tokens) << "one window fewer would do";
+      size_t rows = 0;
+      for (const token_window& w : windows) rows += w.count;
+      EXPECT_LE(rows, c.tokens + (n - 1) * overlap + 2 * n);
     }
     const auto best = best_window_per_token(c.tokens, windows);
     for (size_t i = 0; i < c.tokens; ++i) {
