@@ -4,15 +4,7 @@
 
 #include "ner/dense_kernels.hpp"
 #include "ner/parallel.hpp"
-
-#ifdef ORVESSA_X86_KERNELS
-#include <immintrin.h>
-// GCC 12's AVX-512 intrinsics start from an undefined register and warn about it where
-// they are inlined (GCC bug 105593).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
+#include "ner/x86_intrinsics.hpp"
 
 namespace orvessa::ner {
 

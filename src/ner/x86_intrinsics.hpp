@@ -1,0 +1,15 @@
+#pragma once
+
+// The x86 intrinsics of the kernels compiled per function for AVX2, AVX-512 and AMX
+// (cpu.hpp); nothing elsewhere.
+
+#include "ner/cpu.hpp"
+
+#ifdef ORVESSA_X86_KERNELS
+#include <immintrin.h>
+// GCC 12's AVX-512 intrinsics start from an undefined register and warn about it where
+// they are inlined (GCC bug 105593).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
