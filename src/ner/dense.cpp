@@ -17,10 +17,6 @@ namespace orvessa::ner {
 
 namespace {
 
-int row_stride(int stride, int inputs) {
-  return stride > 0 ? stride : inputs;
-}
-
 void apply_blas(const dense_input& in, std::span<const dense_target> targets) {
   for (const dense_target& t : targets) {
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, in.rows, t.features, in.inputs, 1.0f, in.data,

@@ -30,10 +30,6 @@ size_t weight_part_words(int features, int inputs) {
 
 #ifdef ORVESSA_X86_KERNELS
 
-int row_stride(int stride, int inputs) {
-  return stride > 0 ? stride : inputs;
-}
-
 // The tile shapes: A tiles are 16 input rows of 32 bfloat16 inputs; B tiles 16 input
 // pairs of 16 features (the VNNI layout: each feature's two inputs side by side); C tiles
 // 16 input rows by 16 features in single precision. Tiles 0-3 hold a 32 x 32 block of
@@ -220,13 +216,6 @@ ORVESSA_AMX void release_tiles() {
   _tile_release();
 }
 
-template <class T>
-T* aligned_part(std::byte*& cursor, size_t count) {
-  auto* start = reinterpret_cast<T*>(cursor);
-  cursor += (count * sizeof(T) + 63) / 64 * 64;
-  return start;
-}
-
 #endif
 
 }  // namespace
@@ -258,8 +247,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
     if (!t.packed) unpacked += amx_packed_floats(t.features, inputs);
   const size_t needed = 64 + 3 * input_part * 2 + 64 * 3 + unpacked * 4 + 64;
   if (workspace.size() < needed) workspace.resize(needed);
-  std::byte* cursor = workspace.data();
-  cursor += (64 - reinterpret_cast<uintptr_t>(cursor) % 64) % 64;
+  std::byte* cursor = aligned_start(workspace);
   uint16_t* rows_high = aligned_part<uint16_t>(cursor, input_part);
   uint16_t* rows_middle = aligned_part<uint16_t>(cursor, input_part);
   uint16_t* rows_low = aligned_part<uint16_t>(cursor, input_part);
@@ -289,8 +277,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
     }
     flops += 2.0 * rows * inputs * t.features;
   }
-  // Waking a worker costs microseconds: small products stay on this thread.
-  const size_t parts = flops < 4e6 ? 1 : std::min(threads > 0 ? threads : core_count(), blocks.size());
+  const size_t parts = kernel_parts(flops, threads, blocks.size());
   const int padded_rows = row_blocks * block_size;
   std::barrier packed_by_all(static_cast<std::ptrdiff_t>(parts));
   run_parts(parts, [&](size_t part) {

@@ -14,17 +14,15 @@ namespace {
 constexpr int panel_width = 16;
 constexpr int pair_width = 2 * panel_width;
 
-int row_stride(int stride, int inputs) {
-  return stride > 0 ? stride : inputs;
-}
-
 int padded_features(int features) {
   return (features + pair_width - 1) / pair_width * pair_width;
 }
 
+}  // namespace
+
 // Packs weight rows [0, features) into `out` (avx_packed_floats floats), input by input so
 // that the writes run straight through the panel while the reads walk 16 rows side by side.
-void pack_into(const float* weight, int features, int inputs, int weight_stride, float* out) {
+void pack_for_avx(const float* weight, int features, int inputs, int weight_stride, float* out) {
   const int stride = row_stride(weight_stride, inputs);
   const int panels = padded_features(features) / panel_width;
   for (int p = 0; p < panels; ++p) {
@@ -39,6 +37,8 @@ void pack_into(const float* weight, int features, int inputs, int weight_stride,
         panel[static_cast<size_t>(k) * panel_width + j] = rows[j] ? rows[j][k] : 0.0f;
   }
 }
+
+namespace {
 
 // Inputs per pass over a block of rows: the rows' inputs of one pass stay in the level-2
 // cache while every weight panel of the pass goes by.
@@ -208,10 +208,6 @@ size_t avx_packed_floats(int features, int inputs) {
   return static_cast<size_t>(padded_features(features)) * inputs;
 }
 
-void pack_for_avx(const float* weight, int features, int inputs, int weight_stride, float* out) {
-  pack_into(weight, features, inputs, weight_stride, out);
-}
-
 void apply_avx(const dense_input& in, std::span<const dense_target> targets,
                std::vector<std::byte>& workspace, bool avx512, size_t threads) {
 #ifdef ORVESSA_X86_KERNELS
@@ -221,23 +217,22 @@ void apply_avx(const dense_input& in, std::span<const dense_target> targets,
     if (!t.packed) unpacked += avx_packed_floats(t.features, in.inputs);
   const size_t needed = unpacked * sizeof(float) + 64;
   if (workspace.size() < needed) workspace.resize(needed);
-  const auto address = reinterpret_cast<uintptr_t>(workspace.data());
-  auto* cursor = reinterpret_cast<float*>(workspace.data() + (64 - address % 64) % 64);
+  std::byte* start = aligned_start(workspace);
+  auto* cursor = aligned_part<float>(start, unpacked);
 
   std::vector<pair_of_target> pairs;
   double flops = 0;
   for (const dense_target& t : targets) {
     const float* packed = t.packed;
     if (!packed) {
-      pack_into(t.weight, t.features, in.inputs, t.weight_stride, cursor);
+      pack_for_avx(t.weight, t.features, in.inputs, t.weight_stride, cursor);
       packed = cursor;
       cursor += avx_packed_floats(t.features, in.inputs);
     }
     for (int f = 0; f < t.features; f += pair_width) pairs.push_back({&t, packed, f});
     flops += 2.0 * in.rows * in.inputs * t.features;
   }
-  // Waking a worker costs microseconds: small products stay on this thread.
-  const size_t parts = flops < 4e6 ? 1 : std::min(threads > 0 ? threads : core_count(), pairs.size());
+  const size_t parts = kernel_parts(flops, threads, pairs.size());
   const size_t in_stride = row_stride(in.stride, in.inputs);
   run_parts(parts, [&](size_t part) {
     const size_t first_pair = pairs.size() * part / parts, end_pair = pairs.size() * (part + 1) / parts;

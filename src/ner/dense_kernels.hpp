@@ -5,13 +5,39 @@
 // its own packed layout: packed once at load (pack_weights), or on every call into the
 // workspace for targets without one (attention's keys and values).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "ner/dense.hpp"
+#include "ner/parallel.hpp"
 
 namespace orvessa::ner {
+
+// Floats from one row (of inputs or weights) to the next: `stride`, or `inputs` for 0.
+inline int row_stride(int stride, int inputs) {
+  return stride > 0 ? stride : inputs;
+}
+
+// How many parts a product of `flops` runs in: waking a worker costs microseconds, so
+// small products stay on the calling thread; never more parts than `blocks` of work.
+inline size_t kernel_parts(double flops, size_t threads, size_t blocks) {
+  return flops < 4e6 ? 1 : std::min(threads > 0 ? threads : core_count(), blocks);
+}
+
+// The workspace as 64-byte aligned parts: its first aligned byte (the workspace must hold
+// 64 bytes more than its parts), then part after part, each rounded up to 64 bytes.
+inline std::byte* aligned_start(std::vector<std::byte>& workspace) {
+  return workspace.data() + (64 - reinterpret_cast<uintptr_t>(workspace.data()) % 64) % 64;
+}
+template <class T>
+T* aligned_part(std::byte*& cursor, size_t count) {
+  auto* start = reinterpret_cast<T*>(cursor);
+  cursor += (count * sizeof(T) + 63) / 64 * 64;
+  return start;
+}
 
 // AVX2 and AVX-512: panels of 16 features, each holding, input after input, its 16
 // features' weights side by side; the features padded with zeros to a multiple of 32.
