@@ -123,6 +123,10 @@ def check_under_wine(env, work, program):
     shutil.copy(program, moved)
     with open(os.path.join(folder, "steps.bat"), "w", newline="\r\n") as f:
         f.write(STEPS)
+    # The fresh prefix is set up to the end first: on a busy machine its set-up could still be
+    # writing the user's registry while the steps add their own keys.
+    subprocess.run(["wine", "wineboot", "-i"], env=env, capture_output=True, timeout=300)
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
     subprocess.run(["wine", "cmd", "/c", "steps.bat"], env=env, cwd=folder, capture_output=True, timeout=300)
 
     def output(name):
