@@ -249,6 +249,8 @@ def main():
     parser.add_argument("--upper-sentences", type=float, default=0.08, help="share of other sentences in capitals")
     parser.add_argument("--title-sentences", type=float, default=0.04, help="share of sentences in title case")
     parser.add_argument("--dev-limit", type=int, default=1000, help="validate on the first N validation sentences")
+    parser.add_argument("--keep-checkpoints", action="store_true",
+                        help="also write every validated model to RUN/checkpoints/step-N, not only the best")
     parser.add_argument("--office-weight", type=float, default=0.5,
                         help="weight of the office documents' person F1 in the validation score")
     args = parser.parse_args()
@@ -264,6 +266,7 @@ def main():
         for name in ("hidden", "layers", "heads", "intermediate"):
             setattr(args, name, state["args"][name])
     best_dir = os.path.join(args.run_dir, "best")
+    keep_dir = os.path.join(args.run_dir, "checkpoints") if args.keep_checkpoints else None
 
     sentences = read_corpus(args.corpus)
     train, dev, heldout = split_corpus(sentences)
@@ -361,7 +364,7 @@ def main():
             if clock.used() - last_eval > args.eval_minutes * 60:
                 validation_start = clock.used()
                 best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, [best_dir, args.out], best, epoch,
-                                  step, args.office_weight)
+                                  step, args.office_weight, keep_dir)
                 clock.leave_out(clock.used() - validation_start)
                 save_state()
                 last_eval, last_state = clock.used(), time.time()
@@ -370,14 +373,15 @@ def main():
                 last_state = time.time()
                 log(f"state saved at step {step}")
     best = checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, [best_dir, args.out], best, epoch, step,
-                      args.office_weight)
+                      args.office_weight, keep_dir)
     save_state()
     log(f"finished: {step} steps, {epoch} epochs, {clock.used() / 60:.1f} min, best score {best:.4f}")
 
 
-def checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, outs, best, epoch, step, office_weight):
+def checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, outs, best, epoch, step, office_weight, keep_dir=None):
     """Validation score: mixed-case F1 + half the upper-case F1 (+ office_weight times the
-    person F1 on office documents); the best model so far is written to outs."""
+    person F1 on office documents); the best model so far is written to outs, and every
+    model to keep_dir/step-N when keep_dir is given (the log has each one's figures)."""
     dev_mixed, dev_upper, dev_office = dev_sets
     mixed = evaluate(model, wordpiece, dev_mixed, vocab)
     upper = evaluate(model, wordpiece, dev_upper, vocab)
@@ -389,6 +393,8 @@ def checkpoint(model, wordpiece, vocab, vocab_tokens, dev_sets, outs, best, epoc
         value += office_weight * documents["PER"]["f1"]
         log(f"validation epoch {epoch} step {step} office {json.dumps(documents)}")
     log(f"validation epoch {epoch} step {step} score {value:.4f}")
+    if keep_dir:
+        save_pretrained(model, vocab_tokens, os.path.join(keep_dir, f"step-{step}"))
     if value > best:
         for out in outs:
             if out:
