@@ -12,8 +12,12 @@ namespace {
 
 constexpr int block_size = 32;  // input rows and features per result block
 constexpr int chunk = 32;       // inputs per tile multiply
-// Row blocks per pass over the weights: 256 rows of 768 inputs in three parts take 1.2 MB.
-constexpr int row_blocks_per_chunk = 8;
+// Inputs per pass: a layer with more inputs is computed in passes of this many, each adding
+// to the results of the one before, so that a chunk of rows stays in the level-2 cache
+// whatever the layer's width.
+constexpr int inputs_per_pass = 768;
+// Row blocks per chunk: 256 rows of 768 inputs in three parts take 1.2 MB.
+constexpr int row_blocks_per_chunk = 4;
 
 int padded_inputs_of(int inputs) {
   return (inputs + chunk - 1) / chunk * chunk;
@@ -152,15 +156,24 @@ struct weight_parts {
   const uint32_t *high, *low;  // the block's first 16 features
 };
 
-// out[r][f] = bias[f] + the sum over inputs of input row r times weight row f, for a
-// 32 x 32 block (out's rows `ldc` floats apart, bias 32 floats or nullptr), as the
+// Where a block's sums start: the biases, zero, or the results already in `out`.
+enum class block_start { bias, zero, out };
+
+// out[r][f] = start + the sum over inputs [first_input, end_input) of input row r times
+// weight row f, for a 32 x 32 block (out's rows `ldc` floats apart, bias 32 floats), as the
 // products of the inputs' high, middle and low parts with the weights' high and low parts,
 // less the two below 2^-27 of the whole (low by low, middle by low).
-ORVESSA_AMX void multiply_block(input_parts rows, weight_parts weights, int padded_inputs, const float* bias,
-                                float* out, size_t ldc) {
+ORVESSA_AMX void multiply_block(input_parts rows, weight_parts weights, int padded_inputs, int first_input,
+                                int end_input, block_start start, const float* bias, float* out, size_t ldc) {
   const size_t row_bytes = static_cast<size_t>(padded_inputs) * 2;
   const size_t block_words = static_cast<size_t>(padded_inputs) / 2 * 16;  // one 16-feature block
-  if (bias) {
+  const size_t stride = ldc * sizeof(float);
+  if (start == block_start::out) {
+    _tile_loadd(0, out, stride);
+    _tile_loadd(1, out + 16, stride);
+    _tile_loadd(2, out + 16 * ldc, stride);
+    _tile_loadd(3, out + 16 * ldc + 16, stride);
+  } else if (start == block_start::bias) {
     // Every row of a result tile starts from the same 16 biases: a load with stride 0.
     _tile_loadd(0, bias, 0);
     _tile_loadd(1, bias + 16, 0);
@@ -172,7 +185,7 @@ ORVESSA_AMX void multiply_block(input_parts rows, weight_parts weights, int padd
     _tile_zero(2);
     _tile_zero(3);
   }
-  for (int k = 0; k < padded_inputs; k += chunk) {
+  for (int k = first_input; k < end_input; k += chunk) {
     const size_t pair = static_cast<size_t>(k) / 2 * 16;
     // Smallest products first; each step reloads only one operand pair (12 tile loads for
     // the 20 multiplies).
@@ -188,7 +201,6 @@ ORVESSA_AMX void multiply_block(input_parts rows, weight_parts weights, int padd
     load_weight_tiles(weights.high + pair, block_words);
     multiply_tiles();
   }
-  const size_t stride = ldc * sizeof(float);
   _tile_stored(0, out, stride);
   _tile_stored(1, out + 16, stride);
   _tile_stored(2, out + 16 * ldc, stride);
@@ -288,32 +300,39 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
     load_tile_config();
     alignas(64) float results[block_size * block_size];
     const size_t end = blocks.size() * (part + 1) / parts;
-    // A chunk of rows at a time: its packed inputs stay in the level-2 cache while every
-    // weight block of this part goes by.
+    // A chunk of rows and a pass of inputs at a time: those packed inputs stay in the
+    // level-2 cache while every weight block of this part goes by.
     for (int chunk_first = 0; chunk_first < row_blocks; chunk_first += row_blocks_per_chunk) {
       const int chunk_end = std::min(row_blocks, chunk_first + row_blocks_per_chunk);
-      for (size_t b = blocks.size() * part / parts; b < end; ++b) {
-        const dense_target& t = *blocks[b].target;
-        const int first_feature = blocks[b].first_feature;
-        const int feature_count = std::min(block_size, t.features - first_feature);
-        // The block's 32 biases, padded with zeros at the edge of the features.
-        const float* bias = t.bias ? t.bias + first_feature : nullptr;
-        alignas(64) float edge_bias[block_size] = {};
-        if (bias && feature_count < block_size)
-          bias = std::copy_n(bias, feature_count, edge_bias) - feature_count;
-        for (int rb = chunk_first; rb < chunk_end; ++rb) {
-          const size_t first_row = static_cast<size_t>(rb) * block_size;
-          const size_t at = first_row * padded_inputs;
-          const int row_count = std::min(block_size, rows - static_cast<int>(first_row));
-          float* out = t.out + first_row * t.ldc + first_feature;
-          const input_parts block_rows{rows_high + at, rows_middle + at, rows_low + at};
-          if (row_count == block_size && feature_count == block_size) {
-            multiply_block(block_rows, blocks[b].weights, padded_inputs, bias, out,
-                           static_cast<size_t>(t.ldc));
-          } else {
-            // A block at the edge: through a full one, of which only the valid part is kept.
-            multiply_block(block_rows, blocks[b].weights, padded_inputs, bias, results, block_size);
-            store_block(results, row_count, feature_count, out, t.ldc);
+      for (int first_input = 0; first_input < padded_inputs; first_input += inputs_per_pass) {
+        const int end_input = std::min(padded_inputs, first_input + inputs_per_pass);
+        for (size_t b = blocks.size() * part / parts; b < end; ++b) {
+          const dense_target& t = *blocks[b].target;
+          const int first_feature = blocks[b].first_feature;
+          const int feature_count = std::min(block_size, t.features - first_feature);
+          // The block's 32 biases, padded with zeros at the edge of the features.
+          const float* bias = t.bias ? t.bias + first_feature : nullptr;
+          alignas(64) float edge_bias[block_size] = {};
+          if (bias && feature_count < block_size)
+            bias = std::copy_n(bias, feature_count, edge_bias) - feature_count;
+          for (int rb = chunk_first; rb < chunk_end; ++rb) {
+            const size_t first_row = static_cast<size_t>(rb) * block_size;
+            const size_t at = first_row * padded_inputs;
+            const int row_count = std::min(block_size, rows - static_cast<int>(first_row));
+            float* out = t.out + first_row * t.ldc + first_feature;
+            const input_parts block_rows{rows_high + at, rows_middle + at, rows_low + at};
+            if (row_count == block_size && feature_count == block_size) {
+              const block_start start =
+                  first_input > 0 ? block_start::out : (bias ? block_start::bias : block_start::zero);
+              multiply_block(block_rows, blocks[b].weights, padded_inputs, first_input, end_input, start,
+                             bias, out, static_cast<size_t>(t.ldc));
+            } else if (first_input == 0) {
+              // A block at the edge: all its inputs in the first pass, through a full block of
+              // which only the valid part is kept.
+              multiply_block(block_rows, blocks[b].weights, padded_inputs, 0, padded_inputs,
+                             bias ? block_start::bias : block_start::zero, bias, results, block_size);
+              store_block(results, row_count, feature_count, out, t.ldc);
+            }
           }
         }
       }

@@ -34,11 +34,12 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
     int rows, inputs, features, row_gap, weight_gap;
     bool bias;
   };
-  const shape shapes[] = {{1, 1, 1, 0, 0, true},         {1, 32, 32, 0, 0, true},   {15, 31, 7, 0, 0, true},
-                          {16, 33, 33, 0, 0, true},      {17, 64, 70, 0, 0, true},  {33, 100, 1, 0, 0, true},
-                          {64, 96, 64, 0, 0, true},      {130, 70, 45, 0, 0, true}, {47, 768, 40, 0, 0, true},
-                          {40, 64, 40, 128, 128, false}, {70, 70, 64, 3, 0, false}, {9, 16, 33, 0, 5, true},
-                          {250, 1000, 45, 0, 0, true}};
+  const shape shapes[] = {
+      {1, 1, 1, 0, 0, true},         {1, 32, 32, 0, 0, true},    {15, 31, 7, 0, 0, true},
+      {16, 33, 33, 0, 0, true},      {17, 64, 70, 0, 0, true},   {33, 100, 1, 0, 0, true},
+      {64, 96, 64, 0, 0, true},      {130, 70, 45, 0, 0, true},  {47, 768, 40, 0, 0, true},
+      {40, 64, 40, 128, 128, false}, {70, 70, 64, 3, 0, false},  {9, 16, 33, 0, 5, true},
+      {250, 1000, 45, 0, 0, true},   {64, 1600, 64, 0, 0, false}};
   std::mt19937 random(7);
   for (const dense_kernel kernel : kernels_here()) {
     const double tolerance = kernel == dense_kernel::amx ? 1.0 / 65536 : 1e-6;
