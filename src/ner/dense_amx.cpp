@@ -16,7 +16,7 @@ constexpr int chunk = 32;       // inputs per tile multiply
 // to the results of the one before, so that a chunk of rows stays in the level-2 cache
 // whatever the layer's width.
 constexpr int inputs_per_pass = 768;
-// Row blocks per chunk: 256 rows of 768 inputs in three parts take 1.2 MB.
+// Row blocks per chunk: 128 rows of a pass's 768 inputs in three parts take 590 KB.
 constexpr int row_blocks_per_chunk = 4;
 
 int padded_inputs_of(int inputs) {
