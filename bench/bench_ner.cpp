@@ -169,6 +169,8 @@ void BM_dense(benchmark::State& state) {
 BENCHMARK(BM_dense)
     ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3}})
     ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3}})
+    ->ArgsProduct({{510}, {256, 1024}, {256}, {2, 3}})
+    ->ArgsProduct({{510}, {256}, {1024}, {2, 3}})
     ->ArgNames({"rows", "features", "inputs", "kernel"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -210,6 +210,12 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
               qkv.data() + static_cast<size_t>(first) * qkv_width + static_cast<size_t>(h) * head_size;
           const float* key = query + hidden;
           const float* value = query + static_cast<size_t>(2) * hidden;
+          float* out =
+              attended.data() + static_cast<size_t>(first) * hidden + static_cast<size_t>(h) * head_size;
+          if (model.kernel == dense_kernel::amx) {
+            attend_amx({query, key, value, n, head_size, qkv_width, out, hidden}, scale, own_workspace);
+            continue;
+          }
           // scores = softmax(scale * query key^T)
           const dense_target keys{key, nullptr, n, scores, n, qkv_width};
           apply_dense({query, n, head_size, qkv_width}, {&keys, 1}, own_workspace, model.kernel, 1);
@@ -218,10 +224,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
           for (int j = 0; j < n; ++j)
             for (int d = 0; d < head_size; ++d)
               values[static_cast<size_t>(d) * n + j] = value[static_cast<size_t>(j) * qkv_width + d];
-          const dense_target mix{
-              values, nullptr, head_size,
-              attended.data() + static_cast<size_t>(first) * hidden + static_cast<size_t>(h) * head_size,
-              hidden};
+          const dense_target mix{values, nullptr, head_size, out, hidden};
           apply_dense({scores, n, n}, {&mix, 1}, own_workspace, model.kernel, 1);
         }
       });

@@ -76,4 +76,21 @@ dense_kernel best_dense_kernel(instruction_set instructions);
 void apply_dense(const dense_input& in, std::span<const dense_target> targets,
                  std::vector<std::byte>& workspace, dense_kernel kernel, size_t threads = 0);
 
+// One attention head of one sequence: out row i = the sum over j of softmax_j(scale *
+// query_i . key_j) value_j, for `length` rows of `head_size` values; the rows of query, key
+// and value lie `stride` floats apart, those of out `out_stride` apart.
+struct attention_head {
+  const float *query, *key, *value;
+  int length;
+  int head_size;
+  int stride;
+  float* out;
+  int out_stride;
+};
+
+// The head fused on AMX tiles, on the calling thread: the sums of apply_dense's two products
+// on the amx kernel with softmax_rows between them, a block of 32 rows at a time, so that
+// no length x length matrix goes through memory. Only where best_dense_kernel gives amx.
+void attend_amx(const attention_head& head, float scale, std::vector<std::byte>& workspace);
+
 }  // namespace orvessa::ner

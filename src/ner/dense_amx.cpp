@@ -4,6 +4,7 @@
 
 #include "ner/dense_kernels.hpp"
 #include "ner/parallel.hpp"
+#include "ner/vector_math.hpp"
 #include "ner/x86_intrinsics.hpp"
 
 namespace orvessa::ner {
@@ -124,6 +125,29 @@ ORVESSA_AMX void pack_weight_pairs(const float* weight, int features, int inputs
     };
     for (size_t p = 0; p < pairs; ++p) {
       const split_halves even = split(gather(2 * p)), odd = split(gather(2 * p + 1));
+      const size_t at = (b * pairs + p) * 16;
+      _mm512_store_si512(high + at, _mm512_or_si512(_mm512_srli_epi32(even.high, 16), odd.high));
+      _mm512_store_si512(low + at, _mm512_or_si512(_mm512_srli_epi32(even.low, 16), odd.low));
+    }
+  }
+}
+
+// The same B tiles from weights stored input by input (`weight` holds input k's weights for
+// every feature at k * stride): two rows of loads for each pair, no gathers.
+ORVESSA_AMX void pack_weight_pairs_by_input(const float* weight, int features, int inputs, int stride,
+                                            uint32_t* high, uint32_t* low) {
+  const size_t pairs = static_cast<size_t>(padded_inputs_of(inputs)) / 2;
+  for (int b = 0; b < padded_features_of(features) / 16; ++b) {
+    const int first = b * 16;
+    const auto mask = static_cast<__mmask16>((1u << std::clamp(features - first, 0, 16)) - 1);
+    const auto row = [&](size_t k) ORVESSA_AMX {
+      return k < static_cast<size_t>(inputs)
+                 ? _mm512_maskz_loadu_ps(mask,
+                                         weight + k * static_cast<size_t>(stride) + std::min(first, features))
+                 : _mm512_setzero_ps();
+    };
+    for (size_t p = 0; p < pairs; ++p) {
+      const split_halves even = split(row(2 * p)), odd = split(row(2 * p + 1));
       const size_t at = (b * pairs + p) * 16;
       _mm512_store_si512(high + at, _mm512_or_si512(_mm512_srli_epi32(even.high, 16), odd.high));
       _mm512_store_si512(low + at, _mm512_or_si512(_mm512_srli_epi32(even.low, 16), odd.low));
@@ -341,6 +365,78 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   });
 #else
   (void)in, (void)targets, (void)workspace, (void)threads;
+#endif
+}
+
+void attend_amx(const attention_head& head, float scale, std::vector<std::byte>& workspace) {
+#ifdef ORVESSA_X86_KERNELS
+  const int n = head.length, size = head.head_size;
+  if (n <= 0 || size <= 0) return;
+  const int padded_size = padded_inputs_of(size), padded_keys = padded_inputs_of(n);
+  const int query_blocks = (n + block_size - 1) / block_size;
+  const size_t query_part = static_cast<size_t>(query_blocks) * block_size * padded_size;
+  const size_t score_part = static_cast<size_t>(block_size) * padded_keys;
+  const size_t key_words = weight_part_words(n, size), value_words = weight_part_words(size, n);
+  const size_t needed = 64 + 3 * (query_part * 2 + 64) + 2 * (key_words + value_words) * 4 + 64 * 4 +
+                        score_part * 4 + 64 + 3 * (score_part * 2 + 64) + 64;
+  if (workspace.size() < needed) workspace.resize(needed);
+  std::byte* cursor = aligned_start(workspace);
+  uint16_t* query_high = aligned_part<uint16_t>(cursor, query_part);
+  uint16_t* query_middle = aligned_part<uint16_t>(cursor, query_part);
+  uint16_t* query_low = aligned_part<uint16_t>(cursor, query_part);
+  auto* key_high = aligned_part<uint32_t>(cursor, key_words);
+  auto* key_low = aligned_part<uint32_t>(cursor, key_words);
+  auto* value_high = aligned_part<uint32_t>(cursor, value_words);
+  auto* value_low = aligned_part<uint32_t>(cursor, value_words);
+  auto* scores = aligned_part<float>(cursor, score_part);
+  uint16_t* score_high = aligned_part<uint16_t>(cursor, score_part);
+  uint16_t* score_middle = aligned_part<uint16_t>(cursor, score_part);
+  uint16_t* score_low = aligned_part<uint16_t>(cursor, score_part);
+
+  // The keys are the weights of the scores' product (a feature per key), the values those
+  // of the mixing product (a feature per value column, stored key by key).
+  pack_inputs({head.query, n, size, head.stride}, padded_size, query_high, query_middle, query_low, 0,
+              query_blocks * block_size);
+  pack_weight_pairs(head.key, n, size, head.stride, key_high, key_low);
+  pack_weight_pairs_by_input(head.value, size, n, head.stride, value_high, value_low);
+  const size_t key_block_words = static_cast<size_t>(padded_size) / 2 * 16;
+  const size_t value_block_words = static_cast<size_t>(padded_keys) / 2 * 16;
+
+  load_tile_config();
+  alignas(64) float results[block_size * block_size];
+  for (int qb = 0; qb < query_blocks; ++qb) {
+    const int first_row = qb * block_size, row_count = std::min(block_size, n - first_row);
+    const size_t at = static_cast<size_t>(first_row) * padded_size;
+    const input_parts queries{query_high + at, query_middle + at, query_low + at};
+    // 32 rows of scores, padded keys included (their scores are zero and left out below).
+    for (int key = 0; key < padded_keys; key += block_size) {
+      const size_t key_at = static_cast<size_t>(key / 16) * key_block_words;
+      multiply_block(queries, {key_high + key_at, key_low + key_at}, padded_size, 0, padded_size,
+                     block_start::zero, nullptr, scores + key, static_cast<size_t>(padded_keys));
+    }
+    for (int r = 0; r < row_count; ++r)
+      softmax_rows(scores + static_cast<size_t>(r) * padded_keys, 1, n, scale, instruction_set::amx);
+    pack_inputs({scores, row_count, n, padded_keys}, padded_keys, score_high, score_middle, score_low, 0,
+                block_size);
+    const input_parts weights_of_rows{score_high, score_middle, score_low};
+    for (int column = 0; column < size; column += block_size) {
+      const size_t value_at = static_cast<size_t>(column / 16) * value_block_words;
+      const int column_count = std::min(block_size, size - column);
+      float* out = head.out + static_cast<size_t>(first_row) * head.out_stride + column;
+      const weight_parts values{value_high + value_at, value_low + value_at};
+      if (row_count == block_size && column_count == block_size) {
+        multiply_block(weights_of_rows, values, padded_keys, 0, padded_keys, block_start::zero, nullptr, out,
+                       static_cast<size_t>(head.out_stride));
+      } else {
+        multiply_block(weights_of_rows, values, padded_keys, 0, padded_keys, block_start::zero, nullptr,
+                       results, block_size);
+        store_block(results, row_count, column_count, out, head.out_stride);
+      }
+    }
+  }
+  release_tiles();
+#else
+  (void)head, (void)scale, (void)workspace;
 #endif
 }
 

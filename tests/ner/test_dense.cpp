@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -120,6 +121,55 @@ TEST(Dense, TargetsThreadsAndRowsAreIndependent) {
       for (int f = 0; f < 100; ++f) ASSERT_NEAR(together[r * 120 + 20 + f], second[r * 100 + f], 1e-6);
     }
     for (int f = 0; f < 100; ++f) ASSERT_NEAR(last_row[f], second[(rows - 1) * 100 + f], 1e-6) << f;
+  }
+}
+
+// The fused head against a double-precision softmax attention: lengths around the 32-row
+// blocks, head sizes below, at and between them; query, key and value interleaved in one
+// wider matrix as the encoder stores them, and the output a column block of a wider matrix.
+TEST(Dense, FusedAttentionOnAmxMatchesDoublePrecision) {
+  if (usable_instruction_set() != instruction_set::amx) GTEST_SKIP() << "no AMX here";
+  struct shape {
+    int length, head_size;
+  };
+  std::mt19937 random(11);
+  for (const shape s :
+       {shape{1, 16}, shape{7, 64}, shape{32, 64}, shape{33, 40}, shape{100, 64}, shape{300, 32}}) {
+    SCOPED_TRACE(testing::Message() << s.length << " rows, head size " << s.head_size);
+    const int stride = 3 * s.head_size + 4, out_stride = s.head_size + 3;
+    const auto qkv = random_values(static_cast<size_t>(s.length) * stride, random, 1.0f);
+    std::vector<float> out(static_cast<size_t>(s.length) * out_stride, 42.0f);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(s.head_size));
+    std::vector<std::byte> workspace;
+    const float* query = qkv.data();
+    attend_amx({query, query + s.head_size, query + 2 * s.head_size, s.length, s.head_size, stride,
+                out.data() + 1, out_stride},
+               scale, workspace);
+    const auto at = [&](int row, int part, int column) {
+      return static_cast<double>(qkv[static_cast<size_t>(row) * stride + part * s.head_size + column]);
+    };
+    for (int i = 0; i < s.length; ++i) {
+      std::vector<double> weights(s.length);
+      double largest = -1e300, total = 0;
+      for (int j = 0; j < s.length; ++j) {
+        double dot = 0;
+        for (int d = 0; d < s.head_size; ++d) dot += at(i, 0, d) * at(j, 1, d);
+        weights[j] = dot * scale;
+        largest = std::max(largest, weights[j]);
+      }
+      for (double& w : weights) total += w = std::exp(w - largest);
+      for (int c = 0; c < out_stride; ++c) {
+        const float got = out[static_cast<size_t>(i) * out_stride + c];
+        const int d = c - 1;
+        if (d < 0 || d >= s.head_size) {
+          ASSERT_EQ(got, 42.0f) << "row " << i << " column " << c;
+          continue;
+        }
+        double expected = 0;
+        for (int j = 0; j < s.length; ++j) expected += weights[j] / total * at(j, 2, d);
+        ASSERT_NEAR(got, expected, 1e-5) << "row " << i << " column " << d;
+      }
+    }
   }
 }
 
