@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ner/engine.hpp"
+#include "ner/model_config.hpp"
 #include "ner/parallel.hpp"
 
 namespace {
@@ -86,13 +87,22 @@ void BM_forward(benchmark::State& state) {
 }
 BENCHMARK(BM_forward)->Arg(128)->Arg(384)->Arg(510)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The model's weights loaded and packed (cached:0), or their packed copy mapped from the
+// cache an earlier load wrote (cached:1, as every start after the first one).
 void BM_load(benchmark::State& state) {
   const auto dir = bench_model_dir();
   if (!dir) return state.SkipWithError("set ORVESSA_NER_BENCH_MODEL to a model folder");
-  for (auto _ : state) benchmark::DoNotOptimize(load_ner_engine(*dir));
+  const bert_config config = read_bert_config(*dir / "config.json");
+  std::optional<std::filesystem::path> cache;
+  if (state.range(0)) {
+    cache = std::filesystem::temp_directory_path() / "orvessa-bench-packed";
+    load_bert_model(*dir / "model.safetensors", config, cache);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(load_bert_model(*dir / "model.safetensors", config, cache));
+  if (cache) std::filesystem::remove_all(*cache);
   state.counters["max_rss_MB"] = max_rss_mb();
 }
-BENCHMARK(BM_load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // sgemm in the shape of the feed-forward layer at 510 tokens, and a large square one.
 void BM_sgemm_openblas(benchmark::State& state) {

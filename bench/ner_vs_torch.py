@@ -3,9 +3,10 @@
 bert-base-sized random model (12 layers, hidden 768, vocabulary 32k), same token
 sequences (128, 384, 510 tokens), same two threads. Also reports torch's fused
 nn.TransformerEncoderLayer path, the machine's sgemm peak measured in the same run,
-model load time and peak memory; then the whole `orvessa-inspect ner` process on a
-text of LONG_TOKENS tokens against torch's fused forward over the same tokens in the
-fewest windows of up to 510 tokens.
+model load time (packing the weights, and mapping the packed copy an earlier load kept)
+and peak memory; then the whole `orvessa-inspect ner` process on a text of LONG_TOKENS
+tokens against torch's fused forward over the same tokens in the fewest windows of up to
+510 tokens (its first, untimed run keeps the packed copy, as a user's first run does).
 
     cmake --build BUILD --target bench_ner orvessa-inspect
     /usr/bin/python3 bench/ner_vs_torch.py --bench BUILD/bin/bench_ner [--model DIR]
@@ -166,7 +167,7 @@ def main():
     peak = ours(args.bench, args.model, "BM_sgemm")
     sgemm_peak = max(b["GFLOPS"] for b in peak.values() if "openblas" in b["name"]) / 1e9
     eigen_peak = max(b["GFLOPS"] for b in peak.values() if "eigen" in b["name"]) / 1e9
-    load = ours(args.bench, args.model, "BM_load")["BM_load"]
+    loads = ours(args.bench, args.model, "BM_load")
     # Ours and torch's alternate length by length, round after round, so that a burst of
     # load elsewhere hits both; each keeps its fastest time.
     models = TorchModels(args.model)
@@ -182,7 +183,9 @@ def main():
 
     print(f"model file {model_mb:.0f} MB; sgemm peak (OpenBLAS, 2 threads) {sgemm_peak:.1f} GFLOP/s, "
           f"Eigen {eigen_peak:.1f} GFLOP/s")
-    print(f"load {load['real_time']:.1f} ms (peak RSS {load['max_rss_MB']:.0f} MB)")
+    packing, mapping = loads["BM_load/cached:0"], loads["BM_load/cached:1"]
+    print(f"load {packing['real_time']:.1f} ms packing the weights (peak RSS {packing['max_rss_MB']:.0f} MB), "
+          f"{mapping['real_time']:.1f} ms mapping the packed copy an earlier load kept")
     print(f"{'tokens':>6} {'ours ms':>9} {'torch ms':>9} {'fused ms':>9} {'ours/torch':>10} {'ours/fused':>10} "
           f"{'GFLOP/s':>8} {'of peak':>7} {'RSS MB':>7} {'logit diff':>10}")
     for n in LENGTHS:

@@ -17,6 +17,17 @@ endfunction()
 # orvessa_test_module(NAME [LIBS target...] [LABELS label...]): one GoogleTest executable
 # from the *.cpp files of the calling tests/ folder, registered with CTest test by test.
 # Label "threads": the tests that the ThreadSanitizer build runs (scripts/test.sh).
+# The engine keeps packed weights under XDG_CACHE_HOME: tests keep theirs in the build folder.
+set(ORVESSA_TEST_CACHE "XDG_CACHE_HOME=set:${CMAKE_BINARY_DIR}/test-cache")
+
+# orvessa_test_cache(): the calling folder's add_test tests keep their packed weights there too.
+function(orvessa_test_cache)
+  get_property(names DIRECTORY PROPERTY TESTS)
+  if(names)
+    set_property(TEST ${names} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${ORVESSA_TEST_CACHE}")
+  endif()
+endfunction()
+
 function(orvessa_test_module name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -32,5 +43,5 @@ function(orvessa_test_module name)
     ORVESSA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    LABELS "${ARG_LABELS}")
+    ENVIRONMENT_MODIFICATION "${ORVESSA_TEST_CACHE}" LABELS "${ARG_LABELS}")
 endfunction()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ner/dense.hpp"
+#include "ner/packed_cache.hpp"
 #include "ner/parallel.hpp"
 #include "ner/vector_math.hpp"
 
@@ -55,9 +56,9 @@ void add_and_normalize(float* x, const float* residual, int rows, int width, con
   });
 }
 
-// The packed copies the model's kernel reads, made once rather than on every call, the
-// tensors spread over the cores.
-void pack_dense_weights(bert_model& model) {
+// The packed copies the model's kernel reads, made once rather than on every call (the
+// tensors spread over the cores), or mapped from the cache when an earlier load wrote them.
+void pack_dense_weights(bert_model& model, const std::optional<std::filesystem::path>& cache_dir) {
   const int hidden = model.config.hidden_size, inner = model.config.intermediate_size;
   struct packing {
     const float* weight;
@@ -76,18 +77,51 @@ void pack_dense_weights(bert_model& model) {
   jobs.push_back({model.classifier_weight, static_cast<int>(model.config.id2label.size()), hidden,
                   &model.classifier_packed});
   model.packed_for = model.kernel;
+  std::vector<size_t> offsets;  // in floats, from the start of the header
+  size_t floats = packed_header_bytes / sizeof(float);
   for (const packing& job : jobs) {
-    *job.packed = model.packed.emplace_back(allocate_packed(job.features, job.inputs, model.kernel)).data;
+    offsets.push_back(floats);
+    floats += packed_floats(job.features, job.inputs, model.kernel);
   }
+  const size_t payload_bytes = floats * sizeof(float) - packed_header_bytes;
+  const auto point_into = [&](const float* start) {
+    for (size_t j = 0; j < jobs.size(); ++j) *jobs[j].packed = start + offsets[j];
+  };
+
+  std::string identity;
+  std::filesystem::path cache_path;
+  if (cache_dir) {
+    identity = packed_identity(model.file, model.kernel, payload_bytes);
+    cache_path = packed_cache_path(*cache_dir, identity);
+    if (std::optional<mapped_file> cached = open_packed_cache(cache_path, identity, payload_bytes)) {
+      model.packed_file = std::move(*cached);
+      model.packed_from_cache = true;
+      point_into(reinterpret_cast<const float*>(model.packed_file.bytes().data()));
+      return;
+    }
+  }
+  model.packed = allocate_packed(floats);
+  point_into(model.packed.data);
   parallel_ranges(jobs.size(), 1, [&](size_t, size_t begin, size_t end) {
     for (size_t j = begin; j < end; ++j)
-      fill_packed(model.packed[j], jobs[j].weight, jobs[j].features, jobs[j].inputs, model.kernel);
+      pack_into(model.packed.data + offsets[j], jobs[j].weight, jobs[j].features, jobs[j].inputs,
+                model.kernel);
   });
+  if (!cache_dir) return;
+  const std::span<std::byte> file(reinterpret_cast<std::byte*>(model.packed.data), floats * sizeof(float));
+  try {
+    write_packed_header(file, identity);
+    write_packed_cache(cache_path, file);
+  } catch (const std::exception&) {
+    // The cache only saves later loads their packing: a folder that cannot be written to (a
+    // read-only profile, a full disk) leaves this load as it is.
+  }
 }
 
 }  // namespace
 
-bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config) {
+bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config,
+                           const std::optional<std::filesystem::path>& packed_cache_dir) {
   bert_model model;
   model.config = std::move(config);
   model.file = open_safetensors(safetensors_path);
@@ -127,7 +161,7 @@ bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_c
   model.classifier_bias = load("classifier.bias", {labels});
   model.instructions = usable_instruction_set();
   model.kernel = best_dense_kernel(model.instructions);
-  if (model.kernel != dense_kernel::blas) pack_dense_weights(model);
+  if (model.kernel != dense_kernel::blas) pack_dense_weights(model, packed_cache_dir);
   return model;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,7 +31,11 @@ struct bert_model {
   const float *embedding_norm_weight = nullptr, *embedding_norm_bias = nullptr;
   std::vector<bert_layer_weights> layers;
   const float *classifier_weight = nullptr, *classifier_bias = nullptr, *classifier_packed = nullptr;
-  std::vector<packed_weights> packed;                        // owns the packed weights
+  // The packed weights, after a header of packed_header_bytes: packed here (`packed`), or
+  // mapped from the cache file an earlier process wrote (`packed_file`, then packed_from_cache).
+  packed_weights packed;
+  mapped_file packed_file;
+  bool packed_from_cache = false;
   instruction_set instructions = instruction_set::portable;  // of the element-wise kernels
   dense_kernel kernel = dense_kernel::blas;                  // how the dense layers are multiplied
   dense_kernel packed_for = dense_kernel::blas;              // the kernel whose layout `packed` has
@@ -38,8 +43,11 @@ struct bert_model {
 
 // Loads the weights with the names HuggingFace's BertForTokenClassification uses,
 // checking every shape against the config; the kernels are the fastest of the instruction
-// set the engine uses here (usable_instruction_set).
-bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config);
+// set the engine uses here (usable_instruction_set). With packed_cache_dir, the packed
+// weights are mapped from the copy an earlier load wrote there, or packed and written there
+// (a failure to write only costs the next load its packing).
+bert_model load_bert_model(const std::filesystem::path& safetensors_path, bert_config config,
+                           const std::optional<std::filesystem::path>& packed_cache_dir = {});
 
 // The classifier's logits for a batch of token sequences, each already framed by
 // [CLS] and [SEP] and at most max_position_embeddings long. The result holds one row

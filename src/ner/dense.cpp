@@ -44,11 +44,16 @@ void packed_weights::release::operator()(float* memory) const {
   ::operator delete (memory, std::align_val_t{packed_alignment});
 }
 
-packed_weights allocate_packed(int features, int inputs, dense_kernel kernel) {
-  packed_weights packed;
-  if (kernel == dense_kernel::blas || features <= 0 || inputs <= 0) return packed;
+size_t packed_floats(int features, int inputs, dense_kernel kernel) {
+  if (kernel == dense_kernel::blas || features <= 0 || inputs <= 0) return 0;
   const size_t floats =
       kernel == dense_kernel::amx ? amx_packed_floats(features, inputs) : avx_packed_floats(features, inputs);
+  return (floats + 15) / 16 * 16;
+}
+
+packed_weights allocate_packed(size_t floats) {
+  packed_weights packed;
+  if (floats == 0) return packed;
   const size_t bytes = floats * sizeof(float);
   packed.memory.reset(static_cast<float*>(::operator new (bytes, std::align_val_t{packed_alignment})));
   packed.data = packed.memory.get();
@@ -58,17 +63,16 @@ packed_weights allocate_packed(int features, int inputs, dense_kernel kernel) {
   return packed;
 }
 
-void fill_packed(packed_weights& packed, const float* weight, int features, int inputs, dense_kernel kernel,
-                 int weight_stride) {
-  if (!packed.data) return;
-  (kernel == dense_kernel::amx ? pack_for_amx : pack_for_avx)(weight, features, inputs, weight_stride,
-                                                              packed.data);
+void pack_into(float* out, const float* weight, int features, int inputs, dense_kernel kernel,
+               int weight_stride) {
+  if (packed_floats(features, inputs, kernel) == 0) return;
+  (kernel == dense_kernel::amx ? pack_for_amx : pack_for_avx)(weight, features, inputs, weight_stride, out);
 }
 
 packed_weights pack_weights(const float* weight, int features, int inputs, dense_kernel kernel,
                             int weight_stride) {
-  packed_weights packed = allocate_packed(features, inputs, kernel);
-  fill_packed(packed, weight, features, inputs, kernel, weight_stride);
+  packed_weights packed = allocate_packed(packed_floats(features, inputs, kernel));
+  if (packed.data) pack_into(packed.data, weight, features, inputs, kernel, weight_stride);
   return packed;
 }
 

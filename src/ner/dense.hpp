@@ -61,11 +61,13 @@ struct packed_weights {
 };
 packed_weights pack_weights(const float* weight, int features, int inputs, dense_kernel kernel,
                             int weight_stride = 0);
-// The same in two steps: the memory (which may throw), then the packing (which does not,
-// so it may run on the engine's workers).
-packed_weights allocate_packed(int features, int inputs, dense_kernel kernel);
-void fill_packed(packed_weights& packed, const float* weight, int features, int inputs, dense_kernel kernel,
-                 int weight_stride = 0);
+// The same in steps, for many tensors in one buffer: the floats each one takes (a multiple
+// of 16, so that the next one stays aligned; 0 for OpenBLAS), the memory (which may throw),
+// then the packing into it (which does not, so it may run on the engine's workers).
+size_t packed_floats(int features, int inputs, dense_kernel kernel);
+packed_weights allocate_packed(size_t floats);
+void pack_into(float* out, const float* weight, int features, int inputs, dense_kernel kernel,
+               int weight_stride = 0);
 
 // The fastest kernel for these instructions.
 dense_kernel best_dense_kernel(instruction_set instructions);

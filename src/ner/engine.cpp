@@ -15,7 +15,8 @@ constexpr size_t longest_window = 510;
 constexpr size_t window_overlap = 128;
 constexpr size_t batch_rows = 2048;
 
-ner_engine load_from(const fs::path& dir, std::string description) {
+ner_engine load_from(const fs::path& dir, std::string description,
+                     const std::optional<fs::path>& packed_cache) {
   if (!is_model_dir(dir))
     throw model_error("'" + dir.string() +
                       "' is not a model folder (needs config.json, vocab.txt and model.safetensors)");
@@ -26,7 +27,7 @@ ner_engine load_from(const fs::path& dir, std::string description) {
   if (engine.tokenizer.id_to_token.size() > static_cast<size_t>(config.vocab_size))
     throw model_error("'" + (dir / "vocab.txt").string() + "' has more tokens than the model's vocab_size");
   if (config.max_position_embeddings < 3) throw model_error("the model has too few positions");
-  engine.model = load_bert_model(dir / "model.safetensors", std::move(config));
+  engine.model = load_bert_model(dir / "model.safetensors", std::move(config), packed_cache);
   engine.description = std::move(description);
   return engine;
 }
@@ -40,9 +41,11 @@ std::pair<char, std::string_view> split_tag(std::string_view label) {
 }  // namespace
 
 ner_engine load_ner_engine(std::optional<fs::path> model_dir) {
-  if (model_dir) return load_from(*model_dir, "model from " + model_dir->string());
-  model_location location = locate_model(current_store_environment());
-  return load_from(location.dir, std::move(location.description));
+  const store_environment environment = current_store_environment();
+  const std::optional<fs::path> packed_cache = packed_cache_dir(environment);
+  if (model_dir) return load_from(*model_dir, "model from " + model_dir->string(), packed_cache);
+  model_location location = locate_model(environment);
+  return load_from(location.dir, std::move(location.description), packed_cache);
 }
 
 std::string describe_model(const ner_engine& engine) {

@@ -22,7 +22,8 @@ struct ner_engine {
 };
 
 // Loads the model from `model_dir`, or, without one, from the local model store
-// (locate_model). Local files only. A missing or damaged model is a model_error.
+// (locate_model). Local files only. A missing or damaged model is a model_error. The packed
+// weights are kept in packed_cache_dir for the next load.
 ner_engine load_ner_engine(std::optional<std::filesystem::path> model_dir = {});
 
 std::string describe_model(const ner_engine& engine);

@@ -49,8 +49,10 @@ store_environment current_store_environment() {
   environment.hf_home = environment_variable("HF_HOME");
 #ifdef _WIN32
   environment.home = environment_variable("USERPROFILE");
+  environment.cache_home = environment_variable("LOCALAPPDATA");
 #else
   environment.home = environment_variable("HOME");
+  environment.cache_home = environment_variable("XDG_CACHE_HOME");
 #endif
   environment.program_dir = program_directory();
   return environment;
@@ -60,6 +62,18 @@ std::optional<fs::path> hub_cache_dir(const store_environment& environment) {
   if (environment.hf_hub_cache) return *environment.hf_hub_cache;
   if (environment.hf_home) return *environment.hf_home / "hub";
   if (environment.home) return *environment.home / ".cache" / "huggingface" / "hub";
+  return std::nullopt;
+}
+
+std::optional<fs::path> packed_cache_dir(const store_environment& environment) {
+#ifdef _WIN32
+  const fs::path own = fs::path("Orvessa") / "packed";
+#else
+  const fs::path own = fs::path("orvessa") / "packed";
+#endif
+  // The XDG rule: a relative XDG_CACHE_HOME is ignored.
+  if (environment.cache_home && environment.cache_home->is_absolute()) return *environment.cache_home / own;
+  if (environment.home) return *environment.home / ".cache" / own;
   return std::nullopt;
 }
 

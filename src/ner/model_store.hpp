@@ -18,6 +18,7 @@ struct store_environment {
   std::optional<std::filesystem::path> hf_hub_cache;  // HF_HUB_CACHE
   std::optional<std::filesystem::path> hf_home;       // HF_HOME
   std::optional<std::filesystem::path> home;          // HOME, or USERPROFILE on Windows
+  std::optional<std::filesystem::path> cache_home;    // XDG_CACHE_HOME, or LOCALAPPDATA on Windows
   std::filesystem::path program_dir;                  // folder of the running executable
 };
 
@@ -25,6 +26,10 @@ store_environment current_store_environment();
 
 // The hub cache folder: HF_HUB_CACHE, else HF_HOME/hub, else ~/.cache/huggingface/hub.
 std::optional<std::filesystem::path> hub_cache_dir(const store_environment& environment);
+
+// Where the packed copies of models' weights are kept (packed_cache.hpp): cache_home's
+// orvessa/packed (Orvessa\packed on Windows), else ~/.cache/orvessa/packed.
+std::optional<std::filesystem::path> packed_cache_dir(const store_environment& environment);
 
 struct model_location {
   std::filesystem::path dir;
