@@ -83,11 +83,26 @@ ORVESSA_AMX inline void store_halves(uint16_t* to, __m512i parts) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvtepi32_epi16(_mm512_srli_epi32(parts, 16)));
 }
 
+struct input_parts {
+  const uint16_t *high, *middle, *low;  // the block's first row
+};
+
+// Room for `count` bfloat16 inputs in each of the three parts, from the workspace.
+struct split_rows {
+  uint16_t *high, *middle, *low;
+  input_parts at(size_t offset) const { return {high + offset, middle + offset, low + offset}; }
+};
+split_rows take_split_rows(std::byte*& cursor, size_t count) {
+  uint16_t* high = aligned_part<uint16_t>(cursor, count);
+  uint16_t* middle = aligned_part<uint16_t>(cursor, count);
+  return {high, middle, aligned_part<uint16_t>(cursor, count)};
+}
+
 // Input rows [first_row, end_row) as A tiles: each row's three bfloat16 parts (`high`,
 // `middle`, `low`) in rows of `padded_inputs`; inputs past `inputs` are zero, and so are
 // the rows of the last block past `rows`.
-ORVESSA_AMX void pack_inputs(const dense_input& in, int padded_inputs, uint16_t* high, uint16_t* middle,
-                             uint16_t* low, int first_row, int end_row) {
+ORVESSA_AMX void pack_inputs(const dense_input& in, int padded_inputs, const split_rows& out, int first_row,
+                             int end_row) {
   const int stride = row_stride(in.stride, in.inputs);
   for (int r = first_row; r < end_row; ++r) {
     const size_t at = static_cast<size_t>(r) * padded_inputs;
@@ -97,10 +112,22 @@ ORVESSA_AMX void pack_inputs(const dense_input& in, int padded_inputs, uint16_t*
       const float* source =
           in.data + static_cast<size_t>(std::min(r, in.rows - 1)) * stride + std::min(k, in.inputs);
       const split_thirds parts = split_three(_mm512_maskz_loadu_ps(lanes, source));
-      store_halves(high + at + k, parts.high);
-      store_halves(middle + at + k, parts.middle);
-      store_halves(low + at + k, parts.low);
+      store_halves(out.high + at + k, parts.high);
+      store_halves(out.middle + at + k, parts.middle);
+      store_halves(out.low + at + k, parts.low);
     }
+  }
+}
+
+// One block of 16 features as B tiles: for every pair of inputs (2p, 2p+1), 16 lanes of
+// (feature's input 2p, feature's input 2p+1), once for each part; `input(k)` gives the 16
+// features' weights for input k.
+template <class Input>
+ORVESSA_AMX void pack_feature_block(size_t pairs, const Input& input, uint32_t* high, uint32_t* low) {
+  for (size_t p = 0; p < pairs; ++p) {
+    const split_halves even = split(input(2 * p)), odd = split(input(2 * p + 1));
+    _mm512_store_si512(high + p * 16, _mm512_or_si512(_mm512_srli_epi32(even.high, 16), odd.high));
+    _mm512_store_si512(low + p * 16, _mm512_or_si512(_mm512_srli_epi32(even.low, 16), odd.low));
   }
 }
 
@@ -123,12 +150,7 @@ ORVESSA_AMX void pack_weight_pairs(const float* weight, int features, int inputs
                  ? _mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask, offsets, source + k, 4)
                  : _mm512_setzero_ps();
     };
-    for (size_t p = 0; p < pairs; ++p) {
-      const split_halves even = split(gather(2 * p)), odd = split(gather(2 * p + 1));
-      const size_t at = (b * pairs + p) * 16;
-      _mm512_store_si512(high + at, _mm512_or_si512(_mm512_srli_epi32(even.high, 16), odd.high));
-      _mm512_store_si512(low + at, _mm512_or_si512(_mm512_srli_epi32(even.low, 16), odd.low));
-    }
+    pack_feature_block(pairs, gather, high + b * pairs * 16, low + b * pairs * 16);
   }
 }
 
@@ -146,12 +168,7 @@ ORVESSA_AMX void pack_weight_pairs_by_input(const float* weight, int features, i
                                          weight + k * static_cast<size_t>(stride) + std::min(first, features))
                  : _mm512_setzero_ps();
     };
-    for (size_t p = 0; p < pairs; ++p) {
-      const split_halves even = split(row(2 * p)), odd = split(row(2 * p + 1));
-      const size_t at = (b * pairs + p) * 16;
-      _mm512_store_si512(high + at, _mm512_or_si512(_mm512_srli_epi32(even.high, 16), odd.high));
-      _mm512_store_si512(low + at, _mm512_or_si512(_mm512_srli_epi32(even.low, 16), odd.low));
-    }
+    pack_feature_block(pairs, row, high + b * pairs * 16, low + b * pairs * 16);
   }
 }
 
@@ -171,10 +188,6 @@ ORVESSA_AMX inline void multiply_tiles() {
   _tile_dpbf16ps(2, 5, 6);
   _tile_dpbf16ps(3, 5, 7);
 }
-
-struct input_parts {
-  const uint16_t *high, *middle, *low;  // the block's first row
-};
 
 struct weight_parts {
   const uint32_t *high, *low;  // the block's first 16 features
@@ -284,9 +297,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   const size_t needed = 64 + 3 * input_part * 2 + 64 * 3 + unpacked * 4 + 64;
   if (workspace.size() < needed) workspace.resize(needed);
   std::byte* cursor = aligned_start(workspace);
-  uint16_t* rows_high = aligned_part<uint16_t>(cursor, input_part);
-  uint16_t* rows_middle = aligned_part<uint16_t>(cursor, input_part);
-  uint16_t* rows_low = aligned_part<uint16_t>(cursor, input_part);
+  const split_rows split_inputs = take_split_rows(cursor, input_part);
   auto* unpacked_weights = aligned_part<float>(cursor, unpacked);
 
   struct feature_block {
@@ -317,7 +328,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
   const int padded_rows = row_blocks * block_size;
   std::barrier packed_by_all(static_cast<std::ptrdiff_t>(parts));
   run_parts(parts, [&](size_t part) {
-    pack_inputs(in, padded_inputs, rows_high, rows_middle, rows_low,
+    pack_inputs(in, padded_inputs, split_inputs,
                 static_cast<int>(static_cast<size_t>(padded_rows) * part / parts),
                 static_cast<int>(static_cast<size_t>(padded_rows) * (part + 1) / parts));
     packed_by_all.arrive_and_wait();
@@ -344,7 +355,7 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
             const size_t at = first_row * padded_inputs;
             const int row_count = std::min(block_size, rows - static_cast<int>(first_row));
             float* out = t.out + first_row * t.ldc + first_feature;
-            const input_parts block_rows{rows_high + at, rows_middle + at, rows_low + at};
+            const input_parts block_rows = split_inputs.at(at);
             if (row_count == block_size && feature_count == block_size) {
               const block_start start =
                   first_input > 0 ? block_start::out : (bias ? block_start::bias : block_start::zero);
@@ -381,22 +392,17 @@ void attend_amx(const attention_head& head, float scale, std::vector<std::byte>&
                         score_part * 4 + 64 + 3 * (score_part * 2 + 64) + 64;
   if (workspace.size() < needed) workspace.resize(needed);
   std::byte* cursor = aligned_start(workspace);
-  uint16_t* query_high = aligned_part<uint16_t>(cursor, query_part);
-  uint16_t* query_middle = aligned_part<uint16_t>(cursor, query_part);
-  uint16_t* query_low = aligned_part<uint16_t>(cursor, query_part);
+  const split_rows split_queries = take_split_rows(cursor, query_part);
   auto* key_high = aligned_part<uint32_t>(cursor, key_words);
   auto* key_low = aligned_part<uint32_t>(cursor, key_words);
   auto* value_high = aligned_part<uint32_t>(cursor, value_words);
   auto* value_low = aligned_part<uint32_t>(cursor, value_words);
   auto* scores = aligned_part<float>(cursor, score_part);
-  uint16_t* score_high = aligned_part<uint16_t>(cursor, score_part);
-  uint16_t* score_middle = aligned_part<uint16_t>(cursor, score_part);
-  uint16_t* score_low = aligned_part<uint16_t>(cursor, score_part);
+  const split_rows split_scores = take_split_rows(cursor, score_part);
 
   // The keys are the weights of the scores' product (a feature per key), the values those
   // of the mixing product (a feature per value column, stored key by key).
-  pack_inputs({head.query, n, size, head.stride}, padded_size, query_high, query_middle, query_low, 0,
-              query_blocks * block_size);
+  pack_inputs({head.query, n, size, head.stride}, padded_size, split_queries, 0, query_blocks * block_size);
   pack_weight_pairs(head.key, n, size, head.stride, key_high, key_low);
   pack_weight_pairs_by_input(head.value, size, n, head.stride, value_high, value_low);
   const size_t key_block_words = static_cast<size_t>(padded_size) / 2 * 16;
@@ -407,7 +413,7 @@ void attend_amx(const attention_head& head, float scale, std::vector<std::byte>&
   for (int qb = 0; qb < query_blocks; ++qb) {
     const int first_row = qb * block_size, row_count = std::min(block_size, n - first_row);
     const size_t at = static_cast<size_t>(first_row) * padded_size;
-    const input_parts queries{query_high + at, query_middle + at, query_low + at};
+    const input_parts queries = split_queries.at(at);
     // 32 rows of scores, padded keys included (their scores are zero and left out below).
     for (int key = 0; key < padded_keys; key += block_size) {
       const size_t key_at = static_cast<size_t>(key / 16) * key_block_words;
@@ -416,9 +422,8 @@ void attend_amx(const attention_head& head, float scale, std::vector<std::byte>&
     }
     for (int r = 0; r < row_count; ++r)
       softmax_rows(scores + static_cast<size_t>(r) * padded_keys, 1, n, scale, instruction_set::amx);
-    pack_inputs({scores, row_count, n, padded_keys}, padded_keys, score_high, score_middle, score_low, 0,
-                block_size);
-    const input_parts weights_of_rows{score_high, score_middle, score_low};
+    pack_inputs({scores, row_count, n, padded_keys}, padded_keys, split_scores, 0, block_size);
+    const input_parts weights_of_rows = split_scores.at(0);
     for (int column = 0; column < size; column += block_size) {
       const size_t value_at = static_cast<size_t>(column / 16) * value_block_words;
       const int column_count = std::min(block_size, size - column);

@@ -34,20 +34,6 @@ std::string hex(uint64_t value) {
   return text;
 }
 
-const char* kernel_name(dense_kernel kernel) {
-  switch (kernel) {
-    case dense_kernel::blas:
-      return "blas";
-    case dense_kernel::avx2:
-      return "avx2";
-    case dense_kernel::avx512:
-      return "avx512";
-    case dense_kernel::amx:
-      return "amx";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string packed_identity(const safetensors_file& source, dense_kernel kernel, size_t payload_bytes) {
@@ -66,9 +52,10 @@ std::string packed_identity(const safetensors_file& source, dense_kernel kernel,
     content = fnv1a(bytes.subspan(at, std::min<size_t>(64, bytes.size() - at)), content);
   }
   return "orvessa packed weights " + std::to_string(packed_layout_version) + "\nkernel " +
-         kernel_name(kernel) + "\nsource " + base::path_to_utf8(error ? source.path : path) + "\nsize " +
-         std::to_string(bytes.size()) + "\nmodified " + std::to_string(modified.time_since_epoch().count()) +
-         "\ncontent " + hex(content) + "\npayload " + std::to_string(payload_bytes) + "\n";
+         std::to_string(static_cast<int>(kernel)) + "\nsource " +
+         base::path_to_utf8(error ? source.path : path) + "\nsize " + std::to_string(bytes.size()) +
+         "\nmodified " + std::to_string(modified.time_since_epoch().count()) + "\ncontent " + hex(content) +
+         "\npayload " + std::to_string(payload_bytes) + "\n";
 }
 
 fs::path packed_cache_path(const fs::path& cache_dir, const std::string& identity) {
