@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 
@@ -67,6 +72,14 @@ std::optional<mapped_file> open_packed_cache(const fs::path& path, const std::st
   std::error_code error;
   if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != packed_header_bytes + payload_bytes)
     return std::nullopt;
+#ifndef _WIN32
+  // The weights decide what gets masked: a copy that someone else wrote, or could have
+  // changed, is not used (the folder may be shared when XDG_CACHE_HOME points elsewhere).
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || status.st_uid != ::geteuid() ||
+      (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::nullopt;
+#endif
   try {
     mapped_file file(path);
     const std::span<const std::byte> header = file.bytes().first(packed_header_bytes);

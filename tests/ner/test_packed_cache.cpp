@@ -115,6 +115,17 @@ TEST_F(packed_cache_fixture, DamagedCopyIsPackedAgainAndReplaced) {
   }
 }
 
+// A copy that others may write to could hold weights that mask nothing: it is packed anew.
+TEST_F(packed_cache_fixture, CopyWritableByOthersIsNotUsed) {
+  const std::vector<float> expected = logits(load_bert_model(model, config, cache));
+  ASSERT_EQ(cache_files().size(), 1u);
+  fs::permissions(cache_files()[0], fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+  const bert_model reloaded = load_bert_model(model, config, cache);
+  EXPECT_FALSE(reloaded.packed_from_cache);
+  EXPECT_EQ(logits(reloaded), expected);
+  EXPECT_TRUE(load_bert_model(model, config, cache).packed_from_cache);  // written anew, private
+}
+
 TEST_F(packed_cache_fixture, UnwritableCacheFolderOnlyCostsThePacking) {
   write_bytes(dir / "not-a-folder", {std::byte{1}});
   const bert_model loaded = load_bert_model(model, config, dir / "not-a-folder" / "cache");
