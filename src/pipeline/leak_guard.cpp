@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "analysis/labels.hpp"
@@ -48,6 +50,20 @@ bool word_before(std::string_view text, std::size_t pos) {
   return analysis::is_word_character(base::read_code_point(text, start));
 }
 
+// Whether a draft's word holds the inside of a mask code ("KISI_010" from "[KISI_010]"): a
+// category's name, an underscore and a digit.
+bool holds_code_body(std::string_view draft) {
+  const std::string_view word = draft.substr(0, draft.rfind(" ("));
+  for (const analysis::personal_data_kind& kind : analysis::personal_data_kinds()) {
+    const std::string prefix = std::string(kind.category) + "_";
+    for (std::size_t at = word.find(prefix); at != std::string_view::npos; at = word.find(prefix, at + 1))
+      if (at + prefix.size() < word.size() && word[at + prefix.size()] >= '0' &&
+          word[at + prefix.size()] <= '9')
+        return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> new_drafts(const std::vector<std::string>& found,
@@ -55,7 +71,7 @@ std::vector<std::string> new_drafts(const std::vector<std::string>& found,
   const std::unordered_set<std::string> seen(known.begin(), known.end());
   std::vector<std::string> fresh;
   for (const std::string& draft : found)
-    if (draft.find_first_of("[]") == std::string::npos && seen.count(draft) == 0 &&
+    if (draft.find_first_of("[]") == std::string::npos && !holds_code_body(draft) && seen.count(draft) == 0 &&
         std::find(fresh.begin(), fresh.end(), draft) == fresh.end())
       fresh.push_back(draft);
   return fresh;

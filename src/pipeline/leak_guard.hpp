@@ -15,8 +15,8 @@ namespace orvessa::pipeline {
 inline constexpr int leak_guard_rounds = 3;
 
 // The draft entries found in the masked text that are new: not among `known`, and holding no
-// part of a mask code (a finding around a code, such as "[KISI_001] Bey" or "] Yazılım", is
-// not in the document and names no one new).
+// part of a mask code (a finding around a code, such as "[KISI_001] Bey" or "] Yazılım", or
+// inside one, such as "KISI_010", is not in the document and names no one new).
 std::vector<std::string> new_drafts(const std::vector<std::string>& found,
                                     const std::vector<std::string>& known);
 

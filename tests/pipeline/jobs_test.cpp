@@ -201,10 +201,14 @@ TEST(LeakGuard, ReadableAliasesIgnoreCaseAndWhitespaceButNotWordBoundaries) {
     for (const readable_value& value : readable_aliases(text, doc)) found.push_back(value.alias);
     EXPECT_EQ(found, aliases) << text;
   }
+  // The engine may also take the inside of a code for a name ("KISI_010", "KURUM_VEYA_ADRES_002 A.Ş."):
+  // taken as a new alias, masking it would leave it readable inside its own code and stop the job.
+  // An e-mail address with an underscore is still new.
   EXPECT_EQ(new_drafts({"Ali Kaya (KISI)", "[KISI_001] Bey (KISI)", "] Yazılım (KURUM)", "Veli Can (KISI)",
-                        "Veli Can (KISI)"},
+                        "Veli Can (KISI)", "KISI_010 (KISI)", "KURUM_VEYA_ADRES_002 A.Ş. (KURUM)",
+                        "ali_kaya@ornek.com (EPOSTA)"},
                        {"Ali Kaya (KISI)"}),
-            (std::vector<std::string>{"Veli Can (KISI)"}));
+            (std::vector<std::string>{"Veli Can (KISI)", "ali_kaya@ornek.com (EPOSTA)"}));
 }
 
 TEST(UnmaskJob, RestoresTheMaskedPdfAndCancellingKeepsTheEarlierRestoredFile) {
