@@ -15,6 +15,7 @@
 #include "ner/model_config.hpp"
 #include "ner/model_store.hpp"
 #include "ner/packed_cache.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace orvessa::ner {
 namespace {
@@ -35,10 +36,10 @@ void write_bytes(const fs::path& path, const std::vector<std::byte>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A copy of the tiny model in a fresh folder, with a cache folder beside it.
+// A copy of the tiny model in a fresh folder of its own (the engine tests also run as several
+// processes at once, capped to other instruction sets), with a cache folder beside it.
 struct packed_cache_fixture : testing::Test {
-  fs::path dir = fs::path(testing::TempDir()) /
-                 ("packed-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+  test_support::scratch_folder dir;
   fs::path model = dir / "model.safetensors";
   fs::path cache = dir / "cache";
   bert_config config = read_bert_config(fixtures / "tiny-model" / "config.json");
@@ -48,11 +49,8 @@ struct packed_cache_fixture : testing::Test {
   void SetUp() override {
     if (best_dense_kernel(usable_instruction_set()) == dense_kernel::blas)
       GTEST_SKIP() << "OpenBLAS reads the weights as they are: nothing is packed here";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     fs::copy_file(fixtures / "tiny-model" / "model.safetensors", model);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::vector<float> logits(const bert_model& m) const { return classify_tokens(m, {ids}); }
   std::vector<fs::path> cache_files() const {
@@ -135,9 +133,8 @@ TEST_F(packed_cache_fixture, UnwritableCacheFolderOnlyCostsThePacking) {
 
 // Copies of replaced models would fill the disk: a write keeps the newest copies only.
 TEST(PackedCache, WriteKeepsOnlyTheNewestCopies) {
-  const fs::path folder = fs::path(testing::TempDir()) / "packed-pruning";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const test_support::scratch_folder scratch;
+  const fs::path folder = scratch.path;
   const auto now = fs::file_time_type::clock::now();
   for (int i = 0; i < 6; ++i) {
     const fs::path old = folder / ("old" + std::to_string(i) + ".packed");
@@ -157,7 +154,6 @@ TEST(PackedCache, WriteKeepsOnlyTheNewestCopies) {
   EXPECT_TRUE(open_packed_cache(folder / "new.packed", "identity", 64));
   EXPECT_FALSE(open_packed_cache(folder / "new.packed", "identity", 65));
   EXPECT_FALSE(open_packed_cache(folder / "new.packed", "identit", 64));
-  fs::remove_all(folder);
 }
 
 TEST(PackedCacheDir, FollowsTheCacheHomeOfTheSystem) {
