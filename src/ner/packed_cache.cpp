@@ -44,7 +44,8 @@ std::string hex(uint64_t value) {
 std::string packed_identity(const safetensors_file& source, dense_kernel kernel, size_t payload_bytes) {
   const std::span<const std::byte> bytes = source.map.bytes();
   std::error_code error;
-  const fs::path path = fs::weakly_canonical(source.path, error);
+  fs::path path = fs::weakly_canonical(source.path, error);
+  if (error) path = source.path;
   const auto modified = fs::last_write_time(source.path, error);
   // The header (names, shapes, offsets), then 4096 samples of 64 bytes spread over the data
   // (a few milliseconds): a model trained again in the same shapes differs in all of them.
@@ -57,10 +58,9 @@ std::string packed_identity(const safetensors_file& source, dense_kernel kernel,
     content = fnv1a(bytes.subspan(at, std::min<size_t>(64, bytes.size() - at)), content);
   }
   return "orvessa packed weights " + std::to_string(packed_layout_version) + "\nkernel " +
-         std::to_string(static_cast<int>(kernel)) + "\nsource " +
-         base::path_to_utf8(error ? source.path : path) + "\nsize " + std::to_string(bytes.size()) +
-         "\nmodified " + std::to_string(modified.time_since_epoch().count()) + "\ncontent " + hex(content) +
-         "\npayload " + std::to_string(payload_bytes) + "\n";
+         std::to_string(static_cast<int>(kernel)) + "\nsource " + base::path_to_utf8(path) + "\nsize " +
+         std::to_string(bytes.size()) + "\nmodified " + std::to_string(modified.time_since_epoch().count()) +
+         "\ncontent " + hex(content) + "\npayload " + std::to_string(payload_bytes) + "\n";
 }
 
 fs::path packed_cache_path(const fs::path& cache_dir, const std::string& identity) {
