@@ -448,6 +448,37 @@ bool staggered(const row& previous, const row& next) {
   return true;
 }
 
+bool is_address_character(char32_t c) {
+  return is_letter(c) || u_isdigit(static_cast<UChar32>(c)) || c == U'.' || c == U'_' || c == U'%' ||
+         c == U'+' || c == U'-' || c == U'@';
+}
+
+// Whether a cell's line ends inside an e-mail address that its next line goes on with: a cell
+// narrower than the address breaks it anywhere ("tamer.gundogdu@eged" above "ijital.com.tr"), and a
+// space there would leave neither half an address.
+bool address_goes_on(std::u32string_view line, std::u32string_view next) {
+  const std::u32string_view last = line.substr(line.find_last_of(U' ') + 1);
+  const std::u32string_view first = next.substr(0, next.find(U' '));
+  if (last.empty() || first.empty()) return false;
+  if (!std::all_of(last.begin(), last.end(), is_address_character) ||
+      !std::all_of(first.begin(), first.end(), is_address_character))
+    return false;
+  const size_t at = last.find(U'@');
+  if (at != std::u32string_view::npos)  // the domain is cut: it has no dot yet, or ends in one
+    return last.find(U'.', at) == std::u32string_view::npos || last.back() == U'.' || first.front() == U'.';
+  // The local part is cut: the next line holds the rest of it and the domain.
+  return first.find(U'@') != std::u32string_view::npos && first.front() != U'@' &&
+         std::count(first.begin(), first.end(), U'@') == 1 && last.find(U'.') != std::u32string_view::npos;
+}
+
+// A cell's next line, after a space, or without one inside a cut address.
+void append_cell_line(fragment& cell, const fragment& next) {
+  if (!address_goes_on(cell.text, next.text)) cell.text += U' ';
+  cell.text += next.text;
+  cell.left = std::min(cell.left, next.left);
+  cell.right = std::max(cell.right, next.right);
+}
+
 // Adds the fragments of a staggered row to the row's cells: below a cell it is that cell's next
 // line, elsewhere a cell of its own.
 void add_staggered(row& cells, const row& next) {
@@ -456,10 +487,7 @@ void add_staggered(row& cells, const row& next) {
     for (fragment& cell : cells)
       if (overlap_horizontally(cell, f)) above = &cell;
     if (above) {
-      above->text += U' ';
-      above->text += f.text;
-      above->left = std::min(above->left, f.left);
-      above->right = std::max(above->right, f.right);
+      append_cell_line(*above, f);
     } else {
       cells.push_back(f);
     }
@@ -498,9 +526,7 @@ void lay_out(const std::vector<row>& rows, std::vector<output_line>& out) {
         for (const fragment& f : rows[i])
           for (fragment& cell : cells)
             if (std::fabs(cell.left - f.left) <= 0.2f * em(std::min(cell.size, f.size))) {
-              cell.text += U' ';
-              cell.text += f.text;
-              cell.right = std::max(cell.right, f.right);
+              append_cell_line(cell, f);
               break;
             }
         last_baseline = row_baseline(rows[i]);

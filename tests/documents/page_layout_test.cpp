@@ -1,5 +1,7 @@
 #include "documents/page_layout.hpp"
 
+#include "base/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,6 +183,33 @@ TEST(PageLayout, TextWrappedInsideACellJoinsItsRow) {
                                         line_at(U"2", 50, 130),         line_at(U"Gazbeton blok", 80, 130),
                                         line_at(U"300 adet", 200, 130)};
   EXPECT_EQ(page_text_from_lines(lines), "1\tPortland çimento 50 kg\t40 torba\n2\tGazbeton blok\t300 adet");
+}
+
+TEST(PageLayout, AnAddressBrokenInsideANarrowCellIsOneWordAgain) {
+  // A cell narrower than the e-mail address breaks it anywhere; ordinary words wrapped in a cell
+  // keep their space, and so does an address that ends before the cell's next line.
+  const std::pair<std::u32string, std::u32string> cases[] = {
+      {U"tamer.gundogdu@eged", U"ijital.com.tr"},  // the domain cut before its dot
+      {U"tamer.gundogdu@", U"egedijital.com.tr"},
+      {U"tamer.gundogdu@egedijital.", U"com.tr"},
+      {U"tamer.gun", U"dogdu@egedijital.com.tr"},  // the local part cut
+  };
+  for (const auto& [first, second] : cases) {
+    const std::vector<text_line> lines = {line_at(U"Tamer Gündoğdu", 50, 100), line_at(first, 200, 100),
+                                          line_at(second, 200, 112)};
+    EXPECT_EQ(page_text_from_lines(lines), "Tamer Gündoğdu\ttamer.gundogdu@egedijital.com.tr");
+  }
+  const std::pair<std::u32string, std::u32string> kept[] = {
+      {U"Ege Dijital", U"Çözümler A.Ş."},
+      {U"ali@ege.com.tr", U"veli@ege.com.tr"},  // two whole addresses
+      {U"ali@ege.com.tr", U"ve diğerleri"},
+  };
+  for (const auto& [first, second] : kept) {
+    const std::vector<text_line> lines = {line_at(U"Tamer Gündoğdu", 50, 100), line_at(first, 200, 100),
+                                          line_at(second, 200, 112)};
+    EXPECT_EQ(page_text_from_lines(lines),
+              "Tamer Gündoğdu\t" + base::encode_utf8(first) + " " + base::encode_utf8(second));
+  }
 }
 
 TEST(PageLayout, LinesThatAreNotHorizontalFollowTheRestOfThePage) {
