@@ -183,8 +183,8 @@ def mask(orvessa, pdf, folder):
 
 def align_words(source_folded, value_spans, values, masked_folded):
     """Aligns the source's words with the masked text's words (difflib). Returns
-    (other words, the other words replaced by a mask code, person-name occurrences with a
-    word still readable). A source word outside every value counts as over-masked when its
+    (other words, the other words replaced by a mask code, the person names of the occurrences
+    with a word still readable). A source word outside every value counts as over-masked when its
     aligned stretch of the masked text holds a mask code (or, when it was dropped, a mask
     code stands right beside the gap). A person-name occurrence counts as partly readable
     when one of its words of two letters or more is aligned unchanged."""
@@ -204,12 +204,13 @@ def align_words(source_folded, value_spans, values, masked_folded):
         near = output[max(j1 - 1, 0):j2 + 1] if tag == "delete" else output[j1:j2]
         if MASK_TOKEN in near:
             masked += [source[i][0] for i in range(i1, i2) if not in_value[i]]
-    partly_readable = 0
+    partly_readable = []
     for start, _, index, core_end in value_spans:
         if values[index]["category"] != "KISI":
             continue
-        partly_readable += any(readable[i] and len(w) >= 2 and w.isalpha()
-                               for i, (w, s, e) in enumerate(source) if start <= s and e <= core_end)
+        if any(readable[i] and len(w) >= 2 and w.isalpha()
+               for i, (w, s, e) in enumerate(source) if start <= s and e <= core_end):
+            partly_readable.append(values[index]["value"])
     return others, masked, partly_readable
 
 
@@ -262,10 +263,11 @@ def score_document(name, corpus, orvessa, inspect):
     if masked is not None:
         others, overmasked, partly = align_words(source_folded, value_spans, values, masked_folded)
     else:
-        others, overmasked, partly = len(mask_words(source_folded)), [], 0
+        others, overmasked, partly = len(mask_words(source_folded)), [], []
     result["over_masking"] = {"other_words": others, "masked": len(overmasked),
                               "masked_words": overmasked}
-    result["names_partly_readable"] = partly
+    result["names_partly_readable"] = len(partly)
+    result["partly_readable_names"] = partly
     return result
 
 
@@ -348,6 +350,10 @@ def print_tables(documents, summary, details):
             for leak in doc["leaked_values"]:
                 print(f"  {name}: {leak['category']} {leak['value']!r} "
                       f"{leak['leaked']}/{leak['occurrences']}")
+        print("\nperson names partly readable:")
+        for name, doc in documents.items():
+            if doc["partly_readable_names"]:
+                print(f"  {name}: " + ", ".join(repr(v) for v in doc["partly_readable_names"]))
         print("\nover-masked words (folded):")
         for name, doc in documents.items():
             if doc["over_masking"]["masked_words"]:
@@ -360,7 +366,7 @@ def main():
                         help="build folder holding bin/orvessa and bin/orvessa-inspect")
     parser.add_argument("--corpus", type=Path, default=REPO / "tests" / "fixtures" / "corpus")
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
-    parser.add_argument("--details", action="store_true", help="list every leaked value")
+    parser.add_argument("--details", action="store_true", help="list every leaked value, partly readable name and over-masked word")
     parser.add_argument("names", nargs="*", help="documents to score (default: all)")
     args = parser.parse_args()
 
