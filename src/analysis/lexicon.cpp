@@ -21,11 +21,15 @@ std::unordered_set<std::string> read_list(std::string_view text) {
   return set;
 }
 
+bool is_listed(const std::unordered_set<std::string>& words, std::string_view word) {
+  return words.count(fold_for_matching(trim(word)).text) > 0;
+}
+
 }  // namespace
 
 bool is_common_word(std::string_view word) {
   static const std::unordered_set<std::string> words = read_list(common_words_text());
-  return words.count(fold_for_matching(trim(word)).text) > 0;
+  return is_listed(words, word);
 }
 
 bool is_common_word_form(std::string_view word) {
@@ -42,7 +46,12 @@ bool is_common_word_form(std::string_view word) {
 
 bool is_given_name(std::string_view word) {
   static const std::unordered_set<std::string> words = read_list(given_names_text());
-  return words.count(fold_for_matching(trim(word)).text) > 0;
+  return is_listed(words, word);
+}
+
+bool is_mostly_not_person(std::string_view word) {
+  static const std::unordered_set<std::string> words = read_list(not_person_words_text());
+  return is_listed(words, word);
 }
 
 }  // namespace orvessa::analysis

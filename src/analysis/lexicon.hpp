@@ -19,8 +19,13 @@ bool is_common_word_form(std::string_view word);
 // and surnames ("Yeter", "İsmet", "Karahasanoğlu"), and other names too.
 bool is_given_name(std::string_view word);
 
+// Whether a known name (is_given_name) is written mostly outside person names in news text
+// ("Avrupa", "Başkan", "Devlet"): it then starts no person in running text.
+bool is_mostly_not_person(std::string_view word);
+
 // The embedded lists: one lower-case word a line.
 std::string_view common_words_text();
 std::string_view given_names_text();
+std::string_view not_person_words_text();
 
 }  // namespace orvessa::analysis

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct token {
   std::size_t begin;
   std::size_t end;
   bool starts_line;    // a line break (or the start of the text) precedes it
+  bool starts_cell;    // a tab precedes it: the next cell of a table row
   bool ends_label;     // it ends with a colon ("Adresi:")
   std::string folded;  // without a trailing colon or comma
 };
@@ -46,11 +48,13 @@ struct token {
 std::vector<token> tokens_of(std::string_view text) {
   std::vector<token> tokens;
   bool line_start = true;
+  bool cell_start = false;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t next = pos;
     const char32_t c = base::read_code_point(text, next);
     if (is_whitespace(c)) {
       line_start = line_start || c == U'\n' || c == U'\r';
+      cell_start = cell_start || c == U'\t';
       pos = next;
       continue;
     }
@@ -63,8 +67,8 @@ std::vector<token> tokens_of(std::string_view text) {
     std::string_view word = text.substr(pos, end - pos);
     const bool colon = word.back() == ':';
     while (!word.empty() && (word.back() == ':' || word.back() == ',')) word.remove_suffix(1);
-    tokens.push_back({pos, end, line_start, colon, fold_for_matching(word).text});
-    line_start = false;
+    tokens.push_back({pos, end, line_start, cell_start, colon, fold_for_matching(word).text});
+    line_start = cell_start = false;
     pos = end;
   }
   return tokens;
@@ -74,6 +78,7 @@ std::vector<token> tokens_of(std::string_view text) {
 struct name_word {
   std::size_t end;
   bool last;
+  bool title_case;  // a capital, then a small letter
 };
 
 bool is_label_word(const std::string& folded) {
@@ -86,7 +91,10 @@ bool is_label_word(const std::string& folded) {
 // The letter case a name word must have: any (a capital first), all capitals, or title case.
 enum class shape { any, capitals, title };
 
-std::optional<name_word> as_name_word(std::string_view text, const token& t, shape wanted) {
+// After a name word in title case, a word in capitals is the surname as forms and theses write
+// it ("Ağah DEĞİRMENCİ", "Şeyma GÜLDOĞAN"), also when it is an ordinary word too; it ends the name.
+std::optional<name_word> as_name_word(std::string_view text, const token& t, shape wanted,
+                                      bool after_title_case = false) {
   std::size_t end = t.begin;
   bool last = false;
   std::u32string letters;
@@ -101,7 +109,11 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, sha
     end = next;
   }
   if (letters.size() < 2 || !u_isupper(static_cast<UChar32>(letters.front()))) return std::nullopt;
-  if (wanted != shape::any) {
+  const bool surname_in_capitals =
+      after_title_case && letters.size() >= 3 && std::none_of(letters.begin(), letters.end(), [](char32_t c) {
+        return u_islower(static_cast<UChar32>(c));
+      });
+  if (wanted != shape::any && !surname_in_capitals) {
     if (letters.size() < 3) return std::nullopt;  // "VE", "De"
     for (std::size_t k = 1; k < letters.size(); ++k)
       if ((wanted == shape::capitals) == static_cast<bool>(u_islower(static_cast<UChar32>(letters[k]))))
@@ -116,27 +128,36 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, sha
   }
   const std::string word(text.substr(t.begin, end - t.begin));
   const std::string folded = fold_for_matching(word).text;
-  if (is_common_word_form(word) || is_label_word(folded) || is_field_label(word)) return std::nullopt;
-  return name_word{end, last};
+  if ((!surname_in_capitals && is_common_word_form(word)) || is_label_word(folded) || is_field_label(word))
+    return std::nullopt;
+  return name_word{end, last || surname_in_capitals,
+                   !surname_in_capitals && letters.size() > 1 && u_islower(static_cast<UChar32>(letters[1]))};
 }
 
 finding person_finding(std::string_view text, std::size_t begin, std::size_t end) {
   return {as_read(text.substr(begin, end - begin)), "KISI", begin, end, detector::pattern};
 }
 
-// The name of one to `most` words from token `first` on, on one line.
+// Whether a token starts a line or a table cell: no name goes on across it.
+bool starts_line_or_cell(const token& t) {
+  return t.starts_line || t.starts_cell;
+}
+
+// The name of one to `most` words from token `first` on, in one cell of one line.
 std::optional<finding> name_from(std::string_view text, const std::vector<token>& tokens, std::size_t first,
                                  std::size_t most, shape wanted) {
   std::optional<std::size_t> end;
+  bool after_title_case = false;
   for (std::size_t i = first; i < tokens.size() && i < first + most; ++i) {
-    if (i > first && tokens[i].starts_line) break;
+    if (i > first && starts_line_or_cell(tokens[i])) break;
     // A word with a colon, or just before one, is the next field's label ("Randevu Tarihi:").
     if (tokens[i].ends_label ||
         (i + 1 < tokens.size() && tokens[i + 1].ends_label && !tokens[i + 1].starts_line))
       break;
-    const std::optional<name_word> word = as_name_word(text, tokens[i], wanted);
+    const std::optional<name_word> word = as_name_word(text, tokens[i], wanted, after_title_case);
     if (!word) break;
     end = word->end;
+    after_title_case = word->title_case;
     if (word->last) break;
   }
   if (!end) return std::nullopt;
@@ -168,6 +189,11 @@ bool line_holds(std::string_view text, const std::vector<token>& tokens, std::si
   return false;
 }
 
+// Moves i to the name's last token: its words start no other name.
+void skip_name(const std::vector<token>& tokens, const finding& name, std::size_t& i) {
+  while (i + 1 < tokens.size() && tokens[i + 1].end <= name.end) ++i;
+}
+
 }  // namespace
 
 std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules) {
@@ -182,13 +208,16 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
         if (first < tokens.size() &&
             text.substr(tokens[first].begin, tokens[first].end - tokens[first].begin) == ":")
           ++first;  // "Davacı : ..."
-        if (auto name = name_from(text, tokens, first, 4, shape::any)) found.push_back(std::move(*name));
+        if (auto name = name_from(text, tokens, first, 4, shape::any)) {
+          found.push_back(std::move(*name));
+          skip_name(tokens, found.back(), i);
+        }
         continue;
       }
       if (is_title_after(tokens[i].folded) && i > 0 && !tokens[i].starts_line) {
         // The name words in front of the title, on its line: up to three.
         std::size_t first = i;
-        while (first > 0 && i - first < 3 && !tokens[first].starts_line &&
+        while (first > 0 && i - first < 3 && !starts_line_or_cell(tokens[first]) &&
                as_name_word(text, tokens[first - 1], shape::any) &&
                !as_name_word(text, tokens[first - 1], shape::any)->last)
           --first;
@@ -196,21 +225,38 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
         continue;
       }
     }
-    if (!is_given_name(tokens[i].folded) || i + 1 >= tokens.size() || tokens[i + 1].starts_line) continue;
+    if (!is_given_name(tokens[i].folded) || i + 1 >= tokens.size() || starts_line_or_cell(tokens[i + 1]))
+      continue;
     for (const shape wanted : {shape::capitals, shape::title}) {
-      if (!(wanted == shape::capitals ? rules.names_in_capitals : rules.names_in_rows)) continue;
+      const bool in_row = wanted == shape::capitals ? rules.names_in_capitals : rules.names_in_rows;
+      const bool in_prose =
+          wanted == shape::title && rules.names_in_prose && !is_mostly_not_person(tokens[i].folded);
+      if (!in_row && !in_prose) continue;
       const std::optional<name_word> given = as_name_word(text, tokens[i], wanted);
-      if (!given || given->last || !as_name_word(text, tokens[i + 1], wanted) ||
-          !line_holds(text, tokens, i, wanted == shape::capitals))
+      if (!given || given->last || !as_name_word(text, tokens[i + 1], wanted, wanted == shape::title))
         continue;
+      if (!in_prose && !line_holds(text, tokens, i, wanted == shape::capitals)) continue;
       if (auto name = name_from(text, tokens, i, 3, wanted)) {
         found.push_back(std::move(*name));
-        while (i + 1 < tokens.size() && tokens[i + 1].end <= found.back().end) ++i;
+        skip_name(tokens, found.back(), i);
         break;
       }
     }
   }
   return found;
+}
+
+std::vector<finding> find_names_in_prose(std::string_view text, const std::vector<finding>& engine_findings) {
+  std::vector<finding> people;
+  for (finding& name : find_names_in_context(text, {false, false, false, true})) {
+    const bool other_entity =
+        std::any_of(engine_findings.begin(), engine_findings.end(), [&](const finding& found) {
+          return found.source == detector::engine && found.label != "PER" &&
+                 found.start != finding::no_offset && found.start < name.end && name.start < found.end;
+        });
+    if (!other_entity) people.push_back(std::move(name));
+  }
+  return people;
 }
 
 }  // namespace orvessa::analysis

@@ -14,6 +14,8 @@ struct name_context_rules {
   bool after_labels = true;       // form labels and titles
   bool names_in_capitals = true;  // a known name and one or two more words, all in capitals
   bool names_in_rows = true;      // the same in title case, on a line that holds a number
+  bool names_in_prose = false;    // the same in title case on any line, the known name not
+                                  // one mostly written outside person names
 };
 
 // Person findings (label KISI, with offsets, as the document reads them):
@@ -28,5 +30,10 @@ struct name_context_rules {
 // an ordinary word, a label or a title; an apostrophe suffix or punctuation after a word ends
 // the name. The name's words stand on one line.
 std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules = {});
+
+// People in running text the engine may have missed: a known name and one or two more name
+// words in title case ("... kalite sorumlumuz Melike Gümüşhaneli’ye ..."), where no finding of
+// the engine reads an organisation or a place ("Avrupa Birliği", "Ali Sami Yen Stadı").
+std::vector<finding> find_names_in_prose(std::string_view text, const std::vector<finding>& engine_findings);
 
 }  // namespace orvessa::analysis

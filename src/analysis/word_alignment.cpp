@@ -87,25 +87,42 @@ bool is_ordinary_word(const std::string& word) {
          std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// The letters of text[begin, end).
+std::u32string letters_of(std::string_view text, std::size_t begin, std::size_t end) {
+  std::u32string letters;
+  for (std::size_t pos = begin; pos < end; pos = after(text, pos))
+    if (is_letter(at(text, pos))) letters += at(text, pos);
+  return letters;
+}
+
+bool has_lower_case(const std::u32string& letters) {
+  return std::any_of(letters.begin(), letters.end(),
+                     [](char32_t c) { return u_islower(static_cast<UChar32>(c)); });
+}
+
 // A person group that runs on past the name into the next cell of a table ("Levent Sarıgül
 // Randevu", "SERKAN KILIÇARSLAN Tutar") ends before its trailing ordinary words: as an alias,
 // the whole stretch would mask nothing elsewhere, and as a name its parts would mask the word.
+// A word in capitals after one in title case is the surname as forms and theses write it
+// ("Ağah DEĞİRMENCİ"), an ordinary word or not, and stays.
 std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t start, std::size_t end) {
   while (true) {
     std::size_t last = end;
     while (last > start && !is_whitespace(before(text, last)))
       last = base::previous_code_point_start(text, last);
     if (last <= start) return end;  // one word left: it stays
-    std::string word;
-    for (std::size_t pos = last; pos < end;) {
-      const char32_t c = at(text, pos);
-      if (is_letter(c)) append_utf8(word, c);
-      pos = after(text, pos);
-    }
-    if (word.empty() || !is_common_word_form(word)) return end;
-    while (last > start && is_whitespace(before(text, last)))
-      last = base::previous_code_point_start(text, last);
-    end = last;
+    const std::u32string word = letters_of(text, last, end);
+    if (word.empty() || !is_common_word_form(encode_utf8(word))) return end;
+    std::size_t previous_end = last;
+    while (previous_end > start && is_whitespace(before(text, previous_end)))
+      previous_end = base::previous_code_point_start(text, previous_end);
+    std::size_t previous_start = previous_end;
+    while (previous_start > start && !is_whitespace(before(text, previous_start)))
+      previous_start = base::previous_code_point_start(text, previous_start);
+    if (word.size() >= 2 && !has_lower_case(word) &&
+        has_lower_case(letters_of(text, previous_start, previous_end)))
+      return end;
+    end = previous_end;
   }
 }
 

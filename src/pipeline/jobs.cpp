@@ -80,13 +80,16 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
 
 // Every detector over a text, as draft entries: the engine and the patterns, the engine again
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
-// none when empty), the names found by their context, the engine's findings cut to whole words.
+// none when empty), known names in running text that the engine read as nothing else, the names
+// found by their context, the engine's findings cut to whole words.
 std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
                                        const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
   if (second_reading)
     for (analysis::finding& found : analysis::collect_title_case_findings(text, second_reading))
       findings.push_back(std::move(found));
+  for (analysis::finding& found : analysis::find_names_in_prose(text, findings))
+    findings.push_back(std::move(found));
   for (analysis::finding& found : analysis::find_names_in_context(text)) findings.push_back(std::move(found));
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).

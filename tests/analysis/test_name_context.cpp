@@ -34,6 +34,9 @@ TEST(NameContext, TheWordsAfterAFormLabelOrATitle) {
       {"Gönderen: B2 Blok", {}},
       {"dün Ayşe Hanım geldi, Kemal Bey de", {"Ayşe", "Kemal"}},
       {"Adı Soyadı TC Kimlik No", {}},  // a table's header row
+      {"Başkan: Prof. Dr. Ağah DEĞİRMENCİ",
+       {"Ağah DEĞİRMENCİ"}},  // a surname in capitals, an ordinary word too
+      {"Adı Soyadı:\tTamer Gündoğdu\tEge Dijital", {"Tamer Gündoğdu"}},  // a name ends with its cell
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
 }
@@ -53,11 +56,35 @@ TEST(NameContext, AKnownNameInTitleCaseStartsAPersonInARowWithNumbers) {
   const std::pair<std::string, texts> cases[] = {
       {"10 Fadime Uğurlu 82943648396 C Blok 8", {"Fadime Uğurlu"}},
       {"12 Yeter Özbilgiç 91372836076 D Blok 10", {"Yeter Özbilgiç"}},
-      {"Fadime Uğurlu geldi", {}},      // prose: the engine's part
-      {"Atatürk Bulvarı No: 112", {}},  // an ordinary word with its ending
-      {"Kemal Bey 3 kez aradı", {}},    // a title is no surname
+      {"Fadime Uğurlu geldi", {}},                             // prose: the engine's part
+      {"Atatürk Bulvarı No: 112", {}},                         // an ordinary word with its ending
+      {"Kemal Bey 3 kez aradı", {}},                           // a title is no surname
+      {"1\tTamer Gündoğdu\tEge Dijital", {"Tamer Gündoğdu"}},  // the next cell is no part of it
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {false, false, true}), expected) << text;
+}
+
+TEST(NameContext, AKnownNameInRunningTextStartsAPersonUnlessItIsMostlyNoPersonName) {
+  const std::pair<std::string, texts> cases[] = {
+      {"kalite sorumlumuz Melike Gümüşhaneli’ye teşekkür ederiz", {"Melike Gümüşhaneli"}},
+      {"tez öğrencisi Şeyma GÜLDOĞAN tarafından", {"Şeyma GÜLDOĞAN"}},  // the surname in capitals
+      {"Avrupa Birliği ile görüşmeler", {}},                            // written mostly as no person
+      {"Devlet Başkanı açıkladı", {}},
+      {"Fadime hanımın raporu", {}},  // one name word is not enough
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(names(text, {false, false, false, true}), expected) << text;
+}
+
+TEST(NameContext, InRunningTextAnEngineOrganisationOrPlaceOverTheNameWins) {
+  const std::string text = "Ali Sami Yen Stadı'nda ve Melike Gümüşhaneli ile";
+  finding stadium{"Ali Sami Yen Stadı", "LOC", 0, text.find("'nda"), detector::engine};
+  finding pattern_address{"Melike Gümüşhaneli ile", "ADRES", text.find("Melike"), text.size(),
+                          detector::pattern};
+  std::vector<std::string> found;
+  for (const finding& f : find_names_in_prose(text, {stadium, pattern_address})) found.push_back(f.text);
+  EXPECT_EQ(found, texts{"Melike Gümüşhaneli"});  // only an engine finding of another kind overrules
+  EXPECT_EQ(find_names_in_prose(text, {}).size(), 2u);
 }
 
 }  // namespace
