@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""orvessa-inspect ner and drafts with the real engine on the tiny fixture model.
+"""orvessa-inspect ner and drafts with the real engine on the tiny fixture model, and names.
 
 usage: inspect_ner.py ORVESSA_INSPECT FIXTURES_DIR
 """
@@ -43,6 +43,27 @@ labels = {"PER": "KISI", "ORG": "KURUM", "LOC": "LOKASYON"}
 expected = {f"{r['word'].strip().replace('##', '')} ({labels.get(r['entity_group'], r['entity_group'])})"
             for r in golden["results"] if len(r["word"].strip().replace("##", "")) > 2}
 check("drafts from the engine", expected <= set(json.loads(done.stdout or "[]")), done.stdout)
+
+# With --offsets each result also says where it stands in the text, in bytes.
+done = run(["ner", "--model", MODEL, "--offsets"], golden["text"])
+check("ner --offsets exit status", done.returncode == 0, done.stderr)
+located = json.loads(done.stdout or "null") or []
+check("ner --offsets adds offsets to the same results",
+      [{"word": r["word"], "entity_group": r["entity_group"]} for r in located] == golden["results"], done.stdout)
+text = golden["text"].encode("utf-8")
+for r in located:
+    piece = text[r["start"]:r["end"]].decode("utf-8")
+    # The word is the decoder's: its pieces may gain spaces the text does not have.
+    check("an offset pair holds its word", 0 <= r["start"] < r["end"] <= len(text) and
+          "".join(piece.split()) == "".join(r["word"].replace("##", "").split()), (r, piece))
+
+# names: people found by their context, without the engine.
+sample = "Hasta Adı: Zehra Nur Kılıçarslan\ntez öğrencisi Şeyma GÜLDOĞAN tarafından\n"
+done = run(["names"], sample)
+check("names exit status", done.returncode == 0, done.stderr)
+found = json.loads(done.stdout or "null") or []
+check("names finds both", [r["word"] for r in found] == ["Zehra Nur Kılıçarslan", "Şeyma GÜLDOĞAN"], done.stdout)
+check("names' offsets", all(sample.encode()[r["start"]:r["end"]].decode() == r["word"] for r in found), done.stdout)
 
 missing = os.path.join(FIXTURES, "no-such-model")
 done = run(["ner", "--model", missing], "Ahmet")

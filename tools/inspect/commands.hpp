@@ -23,14 +23,18 @@ std::string read_input(const std::optional<std::string>& path);
 // The JSON document of a file, or of standard input when no path is given.
 nlohmann::json read_json_input(const std::optional<std::string>& path);
 
-// The arguments as options and positionals: "--name value" pairs listed in
-// value_options go to the first map; everything else is positional, in order.
+// The arguments as options, flags and positionals: "--name value" pairs listed in
+// value_options go to options, the "--name" words listed in flag_options to flags; everything
+// else is positional, in order.
 struct parsed_arguments {
   std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> flags;
   std::vector<std::string> positionals;
   std::optional<std::string> option(const std::string& name) const;
+  bool flag(const std::string& name) const;
 };
-parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options);
+parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options,
+                                 const std::vector<std::string>& flag_options = {});
 
 int run_extract(const arguments& args);
 int run_write_pdf(const arguments& args);
@@ -45,6 +49,9 @@ int run_restore(const arguments& args);
 
 // The named-entity engine alone.
 int run_ner(const arguments& args);
+
+// People found by their context, without the engine.
+int run_names(const arguments& args);
 
 // Named-entity model quality on a labelled corpus.
 int run_eval_ner(const arguments& args);

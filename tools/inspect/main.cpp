@@ -1,4 +1,5 @@
 // orvessa-inspect: the pipeline's stages one by one, for diagnostics and scripts.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -36,14 +37,22 @@ std::optional<std::string> parsed_arguments::option(const std::string& name) con
   return std::nullopt;
 }
 
-parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options) {
+bool parsed_arguments::flag(const std::string& name) const {
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+parsed_arguments parse_arguments(const arguments& args, const std::vector<std::string>& value_options,
+                                 const std::vector<std::string>& flag_options) {
   parsed_arguments parsed;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
-      bool known = false;
-      for (const auto& name : value_options) known = known || arg == name;
-      if (!known) throw usage_error("unknown option " + arg);
+      if (std::find(flag_options.begin(), flag_options.end(), arg) != flag_options.end()) {
+        parsed.flags.push_back(arg);
+        continue;
+      }
+      if (std::find(value_options.begin(), value_options.end(), arg) == value_options.end())
+        throw usage_error("unknown option " + arg);
       if (i + 1 >= args.size()) throw usage_error("option " + arg + " needs a value");
       parsed.options.emplace_back(arg, args[++i]);
     } else {
@@ -75,12 +84,16 @@ const subcommand subcommands[] = {
     {"mask", run_mask, "mask METADATA [FILE]            the text masked with METADATA"},
     {"restore", run_restore, "restore METADATA [FILE]         the text restored with METADATA"},
     {"ner", run_ner,
-     "ner [--model DIR] [FILE]        engine results for the whole text, JSON array of {word, entity_group}"},
+     "ner [--model DIR] [--offsets] [FILE]  engine results for the whole text, JSON array of {word, "
+     "entity_group} (--offsets: and their byte offsets, start and end)"},
     {"eval-ner", run_eval_ner,
      "eval-ner [--model DIR] CORPUS  entity-level precision, recall, F1 per type and overall, JSON"},
     {"patterns", run_patterns,
      "patterns [FILE]                 detections of the pattern detector, JSON array of {word, "
      "entity_group}"},
+    {"names", run_names,
+     "names [FILE]                    people found by their context (labels, titles, known given names), "
+     "JSON array of {word, entity_group, start, end} (byte offsets)"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,25 @@
+// orvessa-inspect names [FILE]: the people found by their context in a text.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/name_context.hpp"
+#include "commands.hpp"
+
+namespace orvessa::inspect {
+
+int run_names(const arguments& args) {
+  const parsed_arguments parsed = parse_arguments(args, {});
+  if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
+  const std::string text = read_input(
+      parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
+
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const analysis::finding& found : analysis::find_names_in_context(text, {true, true, true, true}))
+    out.push_back(
+        {{"word", found.text}, {"entity_group", found.label}, {"start", found.start}, {"end", found.end}});
+  std::cout << out.dump(2) << "\n";
+  return 0;
+}
+
+}  // namespace orvessa::inspect
