@@ -103,8 +103,8 @@ bool has_lower_case(const std::u32string& letters) {
 // A person group that runs on past the name into the next cell of a table ("Levent Sarıgül
 // Randevu", "SERKAN KILIÇARSLAN Tutar") ends before its trailing ordinary words: as an alias,
 // the whole stretch would mask nothing elsewhere, and as a name its parts would mask the word.
-// A word in capitals after one in title case is the surname as forms and theses write it
-// ("Ağah DEĞİRMENCİ"), an ordinary word or not, and stays.
+// A word in capitals after one in title case on its line is the surname as forms and theses
+// write it ("Ağah DEĞİRMENCİ"), an ordinary word or not, and stays.
 std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t start, std::size_t end) {
   while (true) {
     std::size_t last = end;
@@ -119,7 +119,9 @@ std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t s
     std::size_t previous_start = previous_end;
     while (previous_start > start && !is_whitespace(before(text, previous_start)))
       previous_start = base::previous_code_point_start(text, previous_start);
-    if (word.size() >= 2 && !has_lower_case(word) &&
+    const bool same_line =
+        text.substr(previous_end, last - previous_end).find_first_of("\t\n\r") == std::string_view::npos;
+    if (same_line && word.size() >= 2 && !has_lower_case(word) &&
         has_lower_case(letters_of(text, previous_start, previous_end)))
       return end;
     end = previous_end;

@@ -40,6 +40,7 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
       {"a surname in capitals after a name in title case stays, an ordinary word or not",
        "Prof. Dr. Ağah DEĞİRMENCİ Başkan", "Ağah DEĞİRMENCİ", "Ağah DEĞİRMENCİ"},
       {"but not after a name in capitals", "AHMET DEĞİRMENCİ", "AHMET DEĞİRMENCİ", "AHMET"},
+      {"nor on the next line", "Av. Elif Şahin\n\nEKLER:", "Elif Şahin\n\nEKLER", "Elif Şahin"},
       {"both ends at once", "xAhmet Yılmazlar", "Ahmet Yılmaz", "Yılmazlar"},
       {"whole words stay as they are", "Sayın Ahmet Yılmaz'ın", "Ahmet Yılmaz", "Ahmet Yılmaz"},
       {"a name over two lines is read with one space", "Ahmet\n  Yılmaz geldi", "Ahmet\n  Yılmaz",
