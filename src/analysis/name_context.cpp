@@ -246,6 +246,10 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
   return found;
 }
 
+bool is_name_label(std::string_view word) {
+  return is_label_word(fold_for_matching(word).text);
+}
+
 std::vector<finding> find_names_in_prose(std::string_view text, const std::vector<finding>& engine_findings) {
   std::vector<finding> people;
   for (finding& name : find_names_in_context(text, {false, false, false, true})) {

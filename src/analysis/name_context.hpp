@@ -31,6 +31,10 @@ struct name_context_rules {
 // the name. The name's words stand on one line.
 std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules = {});
 
+// Whether a word belongs to a label or title that stands before a person's name ("Davalı",
+// "Sayın", "Dr.") or after one ("Bey"), in any letter case.
+bool is_name_label(std::string_view word);
+
 // People in running text the engine may have missed: a known name and one or two more name
 // words in title case ("... kalite sorumlumuz Melike Gümüşhaneli’ye ..."), where no finding of
 // the engine reads an organisation or a place ("Avrupa Birliği", "Ali Sami Yen Stadı").

@@ -92,7 +92,8 @@ const subcommand subcommands[] = {
      "patterns [FILE]                 detections of the pattern detector, JSON array of {word, "
      "entity_group}"},
     {"names", run_names,
-     "names [FILE]                    people found by their context (labels, titles, known given names), "
+     "names [FILE]                    people found by their context (labels, titles, known given names) and "
+     "organisations by their legal form, "
      "JSON array of {word, entity_group, start, end} (byte offsets)"},
     {nullptr, nullptr, nullptr},
 };

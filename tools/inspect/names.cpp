@@ -1,9 +1,11 @@
-// orvessa-inspect names [FILE]: the people found by their context in a text.
+// orvessa-inspect names [FILE]: the people found by their context in a text, and the
+// organisations found by their legal form.
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "analysis/name_context.hpp"
+#include "analysis/organisations.hpp"
 #include "commands.hpp"
 
 namespace orvessa::inspect {
@@ -15,9 +17,11 @@ int run_names(const arguments& args) {
       parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
 
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const analysis::finding& found : analysis::find_names_in_context(text, {true, true, true, true}))
-    out.push_back(
-        {{"word", found.text}, {"entity_group", found.label}, {"start", found.start}, {"end", found.end}});
+  std::vector<analysis::finding> found = analysis::find_names_in_context(text, {true, true, true, true});
+  for (analysis::finding& organisation : analysis::find_organisations_by_legal_form(text))
+    found.push_back(std::move(organisation));
+  for (const analysis::finding& f : found)
+    out.push_back({{"word", f.text}, {"entity_group", f.label}, {"start", f.start}, {"end", f.end}});
   std::cout << out.dump(2) << "\n";
   return 0;
 }
