@@ -26,6 +26,11 @@ const pattern& trailing_legal_form_pattern() {
   return compiled;
 }
 
+const pattern& legal_form_alone_pattern() {
+  static const pattern compiled = compile_pattern(R"(\A)" + std::string(legal_form) + R"(\Z)");
+  return compiled;
+}
+
 const pattern& organisation_pattern() {
   static const pattern compiled =
       compile_pattern(std::string(R"((?<![\w&'’.-]))") + "(?:" + std::string(name_word) +
@@ -59,6 +64,10 @@ std::vector<finding> find_organisations_by_legal_form(std::string_view text) {
     found.push_back({as_read(name), "KURUM", begin, begin + name.size(), detector::pattern});
   }
   return found;
+}
+
+bool is_legal_form(std::string_view text) {
+  return !find_all_spans(legal_form_alone_pattern(), text).empty();
 }
 
 }  // namespace orvessa::analysis

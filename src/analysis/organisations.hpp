@@ -17,4 +17,7 @@ namespace orvessa::analysis {
 // Çözümler"), unless that is a single ordinary word.
 std::vector<finding> find_organisations_by_legal_form(std::string_view text);
 
+// Whether a text is a legal form alone ("A.Ş.", "Ltd. Şti.", "Vakfı"): it names no organisation.
+bool is_legal_form(std::string_view text);
+
 }  // namespace orvessa::analysis

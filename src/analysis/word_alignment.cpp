@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "analysis/lexicon.hpp"
+#include "analysis/organisations.hpp"
 #include "analysis/text.hpp"
 
 namespace orvessa::analysis {
@@ -77,10 +78,11 @@ std::size_t word_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// An ordinary word found alone: a common Turkish word ("Fatura", "İnternet") or a code of two or
-// three capital Latin letters ("TRY", "PHP"). Masked wherever it stands, it would hide the
-// document's ordinary words and name no one.
+// An ordinary word found alone: a common Turkish word ("Fatura", "İnternet"), a code of two or
+// three capital Latin letters ("TRY", "PHP") or a legal form ("A.Ş.", "Ltd. Şti."). Masked
+// wherever it stands, it would hide the document's ordinary words and name no one.
 bool is_ordinary_word(const std::string& word) {
+  if (is_legal_form(word)) return true;
   if (word.find(' ') != std::string::npos) return false;
   if (is_common_word(word)) return true;
   return word.size() <= 3 &&

@@ -19,7 +19,8 @@ namespace orvessa::analysis {
 // whitespace runs as single spaces and line-end hyphenations joined. A person (PER) ends before
 // its trailing ordinary words ("Levent Sarıgül Randevu" of a table row is "Levent Sarıgül"). A
 // finding left with no word is dropped, and so is one that is a single ordinary word: a common
-// Turkish word ("Fatura", "İnternet") or a code of two or three capital letters ("TRY", "PHP").
+// Turkish word ("Fatura", "İnternet"), a code of two or three capital letters ("TRY", "PHP") or
+// a legal form ("A.Ş.").
 // An engine finding without offsets is dropped when its text starts inside a word ("##xamp").
 std::vector<finding> align_to_words(std::string_view text, std::vector<finding> findings);
 

@@ -32,6 +32,7 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
       {"a word piece alone is dropped", "Example metin", "xamp", ""},
       {"an ordinary word alone is dropped", "FATURA No: 12", "FATURA", ""},
       {"so is a code in capitals", "Toplam 100 TRY", "TRY", ""},
+      {"and a legal form", "Ege Dijital Çözümler A.Ş. ile", "A.Ş.", ""},
       {"an ordinary word at the start of a name stays", "Derya Kaya geldi", "Derya Kaya", "Derya Kaya"},
       {"a person ends before ordinary words that follow", "Levent Sarıgül Randevu Tarihi",
        "Levent Sarıgül Randevu", "Levent Sarıgül"},
