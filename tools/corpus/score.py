@@ -9,7 +9,9 @@ values NAME.truth.json:
   - leak % per category: occurrences of listed values still readable in the masked text
     / occurrences in NAME.txt;
   - over-masking %: words of NAME.txt outside every listed value that the masked text
-    replaced by a mask code / all such words.
+    replaced by a mask code / all such words;
+  - person recall of the engine alone: person-name occurrences in our extracted text that
+    `orvessa-inspect ner` labels PER word for word / all of them.
 Matching is described in tools/corpus/README.md. Standard library only.
 
 usage: score.py [--build DIR] [--corpus DIR] [--json] [--details] [NAME...]
@@ -165,6 +167,37 @@ def inspect_extract(inspect, pdf):
     return result.stdout if result.returncode == 0 else ""
 
 
+def engine_person_recall(inspect, text, values):
+    """(person-name occurrences in our extracted text, those the engine alone labels PER):
+    an occurrence is found when every word of it, of two letters or more, starts inside a
+    PER result of `orvessa-inspect ner --offsets` on the whole text."""
+    result = subprocess.run([str(inspect), "ner", "--offsets"], input=text.encode("utf-8"),
+                            capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"orvessa-inspect ner: {result.stderr.decode(errors='replace').strip()}")
+    encoded = text.encode("utf-8")
+    person = bytearray(len(text) + 1)  # per character: inside a PER result
+    for found in json.loads(result.stdout):
+        if found["entity_group"] == "PER":
+            first = len(encoded[:found["start"]].decode("utf-8", errors="ignore"))
+            last = len(encoded[:found["end"]].decode("utf-8", errors="ignore"))
+            person[first:last] = b"\x01" * (last - first)
+    # The folded text, each folded character with the index of the character it came from.
+    folded, origin = [], []
+    for i, c in enumerate(text):
+        for f in (c if c.isspace() else fold_char(c)):
+            folded.append(f)
+            origin.append(i)
+    people = [v for v in values if v["category"] == "KISI"]
+    _, spans = find_values("".join(folded), people)
+    found = 0
+    for start, _, _, core_end in spans:
+        first, last = origin[start], origin[core_end - 1] + 1
+        words = [m.start() + first for m in re.finditer(r"\w{2,}", text[first:last])]
+        found += all(person[w] for w in words)
+    return len(spans), found
+
+
 def mask(orvessa, pdf, folder):
     """Masks a copy of pdf in folder in console mode; returns (exit code, seconds, masked
     text or None when no masked PDF was written)."""
@@ -231,6 +264,9 @@ def score_document(name, corpus, orvessa, inspect):
         kept = rows_kept(rows, text)
         result["extraction"]["rows_kept_" + reader] = None if kept is None else round(kept, 2)
 
+    occurrences, found = engine_person_recall(inspect, texts["ours"], values)
+    result["engine_person_recall"] = {"occurrences": occurrences, "found": found}
+
     source_folded = fold_text(source)
     source_counts, value_spans = find_values(source_folded, values)
     missing = [values[i]["value"] for i, n in source_counts.items() if n == 0]
@@ -290,7 +326,10 @@ def totals(documents):
         overmasked += doc["over_masking"]["masked"]
     occurrences = sum(e["occurrences"] for e in leaks.values())
     leaked = sum(e["leaked"] for e in leaks.values())
+    engine = [d["engine_person_recall"] for d in documents.values()]
     return {
+        "engine_person_recall_percent": round(percent(sum(e["found"] for e in engine),
+                                                      sum(e["occurrences"] for e in engine)), 2),
         "leaks": {c: dict(e, percent=round(percent(e["leaked"], e["occurrences"]), 2))
                   for c, e in sorted(leaks.items(), key=lambda kv: CATEGORIES.index(kv[0]))},
         "leak_percent": round(percent(leaked, occurrences), 2),
@@ -341,6 +380,7 @@ def print_tables(documents, summary, details):
     print(f"all values leaked: {summary['leak_percent']:.1f}%   "
           f"person names partly readable: {summary['names_partly_readable_percent']:.1f}%   "
           f"over-masking: {summary['over_masking_percent']:.1f}%   "
+          f"person recall of the engine alone: {summary['engine_person_recall_percent']:.1f}%   "
           f"mean extraction accuracy: ours {summary['extraction_mean']['ours']:.1f}%, "
           f"pdftotext {summary['extraction_mean']['pdftotext']:.1f}%, "
           f"pdftotext -layout {summary['extraction_mean']['pdftotext_layout']:.1f}%")
