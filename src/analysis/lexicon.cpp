@@ -54,4 +54,9 @@ bool is_mostly_not_person(std::string_view word) {
   return is_listed(words, word);
 }
 
+bool is_place_name(std::string_view word) {
+  static const std::unordered_set<std::string> words = read_list(place_names_text());
+  return is_listed(words, word);
+}
+
 }  // namespace orvessa::analysis

@@ -23,9 +23,13 @@ bool is_given_name(std::string_view word);
 // ("Avrupa", "Başkan", "Devlet"): it then starts no person in running text.
 bool is_mostly_not_person(std::string_view word);
 
+// Whether a word (any letter case) is the one-word name of a city or district of Turkey.
+bool is_place_name(std::string_view word);
+
 // The embedded lists: one lower-case word a line.
 std::string_view common_words_text();
 std::string_view given_names_text();
 std::string_view not_person_words_text();
+std::string_view place_names_text();
 
 }  // namespace orvessa::analysis

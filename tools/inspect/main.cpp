@@ -93,7 +93,7 @@ const subcommand subcommands[] = {
      "entity_group}"},
     {"names", run_names,
      "names [FILE]                    people found by their context (labels, titles, known given names) and "
-     "organisations by their legal form, "
+     "organisations by their legal form, districts with their cities, "
      "JSON array of {word, entity_group, start, end} (byte offsets)"},
     {nullptr, nullptr, nullptr},
 };

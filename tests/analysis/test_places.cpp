@@ -1,0 +1,35 @@
+#include "analysis/places.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvessa::analysis {
+namespace {
+
+using texts = std::vector<std::string>;
+
+TEST(Places, ADistrictAndItsCityAsAddressesEndAreBothPlaces) {
+  const std::pair<std::string, texts> cases[] = {
+      {"6. Sokak No: 3 Kapaklı/Tekirdağ", {"Kapaklı", "Tekirdağ"}},
+      {"No: 19 Daire 4 Konak / İzmir", {"Konak", "İzmir"}},
+      {"Evet/Hayır, Alıcı/Satıcı", {}},    // words, not places
+      {"Kapaklı/Satış Müdürlüğü", {}},     // both must be places
+      {"https://Kadıköy/İstanbul/x", {}},  // a path is no address
+      {"kadıköy/istanbul", {}},            // places are written with a capital
+  };
+  for (const auto& [text, expected] : cases) {
+    texts found;
+    for (const finding& f : find_districts_with_cities(text)) {
+      EXPECT_EQ(f.label, "LOKASYON");
+      EXPECT_EQ(text.substr(f.start, f.end - f.start), f.text);
+      found.push_back(f.text);
+    }
+    EXPECT_EQ(found, expected) << text;
+  }
+}
+
+}  // namespace
+}  // namespace orvessa::analysis
