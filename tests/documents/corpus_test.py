@@ -21,7 +21,7 @@ SCANNED = {"tarama"}
 FLOORS = {"hesap_ozeti": 96.0, "tarama": 94.9}
 # Table rows (%) whose cells stand together, in order, on one line: all of them, but for the
 # documents whose side-by-side boxes or multi-line rows the layout does not read as rows yet.
-ROW_FLOORS = {"ozgecmis": 88.0, "tarama": 63.0}
+ROW_FLOORS = {"ozgecmis": 88.0, "kira": 93.0, "tarama": 63.0}
 
 
 def load_scorer():
@@ -35,7 +35,7 @@ class Corpus(unittest.TestCase):
         score = load_scorer()
         corpus = os.path.join(SOURCE, "tests", "fixtures", "corpus")
         names = sorted(f[:-4] for f in os.listdir(corpus) if f.endswith(".pdf"))
-        self.assertGreaterEqual(len(names), 9)
+        self.assertGreaterEqual(len(names), 11)
         for name in names:
             with self.subTest(name):
                 result = subprocess.run([INSPECT, "extract", os.path.join(corpus, name + ".pdf")],

@@ -3,8 +3,8 @@
 # them to tests/fixtures/corpus/. The producers come from install-producers.sh.
 #
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
-#   LibreOffice fatura, dilekce, formlar (flat ODT written by sources/fodt.py)
-#   pandoc + LibreOffice  ozgecmis (Markdown -> DOCX -> PDF)
+#   LibreOffice fatura, dilekce, formlar, tutanak (flat ODT written by sources/fodt.py)
+#   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
 #   Chromium    hesap_ozeti (HTML printed to PDF)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
 #   mixed       karma (three LibreOffice pages, the second replaced by its scan)
@@ -46,14 +46,14 @@ scan_page() { # PDF PAGE OUT.pdf: the page as a slightly rotated grey image, 150
 build() {
   case "$1" in
   tez_ot1 | bulten_t1) latex "$1" ;;
-  fatura | dilekce | formlar)
+  fatura | dilekce | formlar | tutanak)
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
-  ozgecmis)
-    pandoc "$src/ozgecmis.md" -o "$work/ozgecmis.docx"
-    office_pdf "$work/ozgecmis.docx"
-    cp "$work/ozgecmis.pdf" "$out/ozgecmis.pdf"
+  ozgecmis | kira)
+    pandoc "$src/$1.md" -o "$work/$1.docx"
+    office_pdf "$work/$1.docx"
+    cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
   hesap_ozeti)
     chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
@@ -80,5 +80,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar ozgecmis hesap_ozeti tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar tutanak ozgecmis kira hesap_ozeti tarama karma)
 for name in "${names[@]}"; do build "$name"; done
