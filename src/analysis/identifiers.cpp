@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "analysis/text.hpp"
+#include "analysis/word_alignment.hpp"
 
 namespace orvessa::analysis {
 
@@ -349,7 +350,19 @@ std::optional<std::size_t> iban_length(std::string_view country) {
   return std::nullopt;
 }
 
-// An IBAN, compact or in groups of four: "TR33 0006 1005 1978 6457 8413 26".
+// The length of a line break at pos with the spaces around it ("7065 \n5524"), 0 when none.
+std::size_t line_break_length(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  if (end < text.size() && text[end] == '\r') ++end;
+  if (end >= text.size() || text[end] != '\n') return 0;
+  ++end;
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  return end - pos;
+}
+
+// An IBAN, compact or in groups of four: "TR33 0006 1005 1978 6457 8413 26". Running text
+// breaks the groups over a line end like any words.
 std::optional<std::size_t> match_iban(std::string_view text, std::size_t begin) {
   if (begin + 4 > text.size() || !is_ascii_letter(text[begin]) || !is_ascii_letter(text[begin + 1]))
     return std::nullopt;
@@ -365,7 +378,9 @@ std::optional<std::size_t> match_iban(std::string_view text, std::size_t begin) 
       ++sizes.back();
       continue;
     }
-    const auto [kind, separator_length] = separator_at(text, pos);
+    auto [kind, separator_length] = separator_at(text, pos);
+    if (const std::size_t line_break = line_break_length(text, pos); line_break > 0 && sizes.back() == 4)
+      kind = separator::space, separator_length = line_break;
     if (kind != separator::space || pos + separator_length >= text.size()) break;
     const char next = text[pos + separator_length];
     if (!is_ascii_letter(next) && !is_ascii_digit(next)) break;
@@ -549,8 +564,11 @@ std::vector<identifier_finding> find_identifiers(std::string_view text) {
         // The draft texts cannot hold an opening parenthesis: start after the last one.
         const std::size_t parenthesis = text.substr(pos, match->end - pos).rfind('(');
         if (parenthesis != std::string_view::npos) begin = pos + parenthesis + 1;
+        // One broken over a line end reads with single spaces, as the masking finds it.
+        const std::string_view written = text.substr(begin, match->end - begin);
         found.push_back(
-            {match->label, begin, match->end, std::string(text.substr(begin, match->end - begin))});
+            {match->label, begin, match->end,
+             written.find('\n') == std::string_view::npos ? std::string(written) : as_read(written)});
         pos = match->end;
         continue;
       }

@@ -115,6 +115,11 @@ TEST(FindIdentifiers, WrittenFormsOfIbansAndPlates) {
       {"TR33 0006 1005 1978 6457 8413 27", {}},
       {"TR33 00061 0051 9786 4578 4132 6", {}},  // not in fours
       {"TR330006100519786457841326X", {}},
+      // running text breaks an IBAN over a line end between its groups, and it reads as one line
+      {"açılmış TR33 0006 1005\n1978 6457 8413 26 IBAN", {{"IBAN", "TR33 0006 1005 1978 6457 8413 26"}}},
+      {"TR33 0006 1005 \r\n 1978 6457 8413 26", {{"IBAN", "TR33 0006 1005 1978 6457 8413 26"}}},
+      {"TR33 0006 10\n05 1978 6457 8413 26", {}},   // but not inside a group
+      {"TR33 0006 1005\n\n1978 6457 8413 26", {}},  // nor over a paragraph's end
       {"de 12 ay boyunca tahsil edilir", {}},
       {"Plaka: 34 ABC 123", {{"PLAKA", "34 ABC 123"}}},
       {"06 A 1234, 35AB1234 ve 34-AB-1234",
