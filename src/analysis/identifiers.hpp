@@ -52,7 +52,8 @@ std::string compact_identifier(std::string_view text);
 // offsets in the scanned text and its text. A finding never starts or ends next to a letter
 // or digit of the text around it, nor inside a longer number (digits joined by . , / or -).
 // A phone finding written with an opening parenthesis starts after it ("(0212) 555 12 34"
-// gives "0212) 555 12 34"): a found text holds no opening parenthesis.
+// gives "0212) 555 12 34"): a found text holds no opening parenthesis. The text is the one
+// written at the offsets, except that an IBAN broken over a line end reads with single spaces.
 struct identifier_finding {
   std::string label;
   std::size_t begin = 0;

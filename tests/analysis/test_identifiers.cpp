@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "analysis/identifiers.hpp"
+
 #include "analysis/pattern_detector.hpp"
+#include "analysis/word_alignment.hpp"
 
 namespace orvessa::analysis {
 namespace {
@@ -65,7 +67,8 @@ void expect_findings(const std::vector<found_case>& cases) {
   for (const auto& c : cases) {
     std::vector<std::pair<std::string, std::string>> got;
     for (const identifier_finding& f : find_identifiers(c.text)) {
-      EXPECT_EQ(c.text.substr(f.begin, f.end - f.begin), f.text) << c.text;
+      const std::string written = c.text.substr(f.begin, f.end - f.begin);
+      EXPECT_EQ(written.find('\n') == std::string::npos ? written : as_read(written), f.text) << c.text;
       got.emplace_back(f.label, f.text);
     }
     EXPECT_EQ(got, c.found) << "in '" << c.text << "'";
