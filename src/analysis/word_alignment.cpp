@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/lexicon.hpp"
 #include "analysis/organisations.hpp"
@@ -130,6 +131,31 @@ std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t s
   }
 }
 
+// The finding of an engine group over text[start, end), cut to whole words and trimmed; nullopt
+// when nothing of it is left that may name anyone: an ordinary word alone, or a person of one
+// word without a capital letter ("hâlinde": masked wherever it stands, it would hide a word of
+// every other sentence).
+std::optional<finding> aligned_piece(std::string_view text, const finding& found, std::size_t start,
+                                     std::size_t end) {
+  // A cell begins at its first letter or digit (".Ş." of a group begun inside "A.Ş." is no name).
+  while (start < end && !is_word_character(at(text, start))) start = after(text, start);
+  while (end > start && is_whitespace(before(text, end))) end = base::previous_code_point_start(text, end);
+  if (start >= end) return std::nullopt;
+  if (found.label == "PER") end = without_trailing_ordinary_words(text, start, end);
+  std::string read = as_read(text.substr(start, end - start));
+  if (read.empty() || is_ordinary_word(read)) return std::nullopt;
+  const std::u32string letters = letters_of(text, start, end);
+  if (found.label == "PER" && read.find(' ') == std::string::npos &&
+      std::none_of(letters.begin(), letters.end(),
+                   [](char32_t c) { return u_isupper(static_cast<UChar32>(c)); }))
+    return std::nullopt;
+  finding piece = found;
+  piece.text = std::move(read);
+  piece.start = start;
+  piece.end = end;
+  return piece;
+}
+
 }  // namespace
 
 std::string as_read(std::string_view text) {
@@ -177,14 +203,14 @@ std::vector<finding> align_to_words(std::string_view text, std::vector<finding> 
     std::size_t end = found.end;
     if (inside_word(text, start)) start = word_end(text, start);
     if (inside_word(text, end)) end = word_end(text, end);
-    if (start >= end) continue;
-    if (found.label == "PER") end = without_trailing_ordinary_words(text, start, end);
-    std::string read = as_read(text.substr(start, end - start));
-    if (read.empty() || is_ordinary_word(read)) continue;
-    found.text = std::move(read);
-    found.start = start;
-    found.end = end;
-    aligned.push_back(std::move(found));
+    // The engine reads a table row as one sentence: a group that runs over a tab is one
+    // finding per cell ("Nevin Demirci\tUmut Kaya\tBarış Çiftçi" are three people).
+    while (start < end) {
+      const std::size_t tab = text.substr(start, end - start).find('\t');
+      const std::size_t cell_end = tab == std::string_view::npos ? end : start + tab;
+      if (auto piece = aligned_piece(text, found, start, cell_end)) aligned.push_back(std::move(*piece));
+      start = cell_end + 1;
+    }
   }
   return aligned;
 }

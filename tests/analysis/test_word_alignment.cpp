@@ -33,6 +33,8 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
       {"an ordinary word alone is dropped", "FATURA No: 12", "FATURA", ""},
       {"so is a code in capitals", "Toplam 100 TRY", "TRY", ""},
       {"and a legal form", "Ege Dijital Çözümler A.Ş. ile", "A.Ş.", ""},
+      {"a person of one word without a capital is no name", "temerrüt hâlinde kira", "hâlinde", ""},
+      {"but two such words are", "sayın ahmet yılmaz", "ahmet yılmaz", "ahmet yılmaz"},
       {"an ordinary word at the start of a name stays", "Derya Kaya geldi", "Derya Kaya", "Derya Kaya"},
       {"a person ends before ordinary words that follow", "Levent Sarıgül Randevu Tarihi",
        "Levent Sarıgül Randevu", "Levent Sarıgül"},
@@ -63,6 +65,16 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
     EXPECT_EQ(as_read(c.text.substr(aligned[0].start, aligned[0].end - aligned[0].start)), c.result)
         << c.name;
   }
+}
+
+TEST(WordAlignment, AGroupOverATableRowIsOneFindingPerCell) {
+  const std::string text = "Adı Soyadı\tNevin Demirci\tUmut Kaya\t Barış Çiftçi\nKira";
+  std::vector<std::string> found;
+  for (const finding& f : align_to_words(text, {over(text, "Nevin Demirci\tUmut Kaya\t Barış Çiftçi")})) {
+    EXPECT_EQ(as_read(text.substr(f.start, f.end - f.start)), f.text);
+    found.push_back(f.text);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"Nevin Demirci", "Umut Kaya", "Barış Çiftçi"}));
 }
 
 TEST(WordAlignment, TwoGroupsInOneWordLeaveItToTheFirst) {
