@@ -51,8 +51,11 @@ struct ordered_groups {
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   std::unordered_map<std::string, std::size_t> index;
 
-  std::vector<std::string>& operator[](const std::string& anchor) {
-    const auto [found, created] = index.try_emplace(anchor, groups.size());
+  std::vector<std::string>& operator[](const std::string& anchor) { return at(anchor, anchor); }
+
+  // The group of `key`, made with `anchor` when it is new.
+  std::vector<std::string>& at(const std::string& key, const std::string& anchor) {
+    const auto [found, created] = index.try_emplace(key, groups.size());
     if (created) groups.emplace_back(anchor, std::vector<std::string>{});
     return groups[found->second].second;
   }
@@ -99,8 +102,10 @@ bool is_person_anchor(const std::string& clean) {
   return clean.find(' ') != std::string::npos && clean.find('.') == std::string::npos;
 }
 
-// People: full names become anchors; short forms, initials and single words join the anchor
-// that holds all their words or shares their initial and last word, when only one anchor does.
+// People: full names become anchors, one for all letter cases of a name ("Barış ÇİFTÇİ" in a
+// signature is Barış Çiftçi; the first written form is the anchor); short forms, initials and
+// single words join the anchor that holds all their words or shares their initial and last word,
+// when only one anchor does.
 void group_people(const personal_data_kind& kind, const std::vector<const parsed_entry*>& people,
                   std::vector<group_record>& out) {
   ordered_groups kisi_groups;
@@ -111,7 +116,7 @@ void group_people(const personal_data_kind& kind, const std::vector<const parsed
   std::vector<anchor_words> anchors;  // parallel to kisi_groups.groups
   const auto add_to_group = [&](const std::string& anchor, const std::string& raw) {
     const std::size_t before = kisi_groups.groups.size();
-    kisi_groups[anchor].push_back(raw);
+    kisi_groups.at(fold_for_matching(anchor).text, anchor).push_back(raw);
     if (kisi_groups.groups.size() != before) {
       const std::string lowered = lowercase(anchor);
       const std::vector<std::string> words = split_words(lowered);
