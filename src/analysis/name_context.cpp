@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "analysis/identifiers.hpp"
@@ -261,6 +262,31 @@ std::vector<finding> find_names_in_prose(std::string_view text, const std::vecto
     if (!other_entity) people.push_back(std::move(name));
   }
   return people;
+}
+
+std::vector<finding> find_ordinary_name_parts_with_suffix(std::string_view text,
+                                                          const std::vector<finding>& people) {
+  std::set<std::string> parts;  // folded
+  for (const finding& person : people) {
+    if (person.label != "KISI" && person.label != "PER") continue;
+    const std::vector<std::string> words = split_words(as_read(person.text));
+    if (words.size() < 2) continue;
+    for (const std::string& word : words)
+      if (text_length(word) >= 3 && is_common_word(word)) parts.insert(fold_for_matching(word).text);
+  }
+  std::vector<finding> found;
+  if (parts.empty()) return found;
+  for (const token& t : tokens_of(text)) {
+    // The letters, then an apostrophe and a suffix: "Çiftçi’nin".
+    const std::string_view written = text.substr(t.begin, t.end - t.begin);
+    const std::size_t apostrophe = std::min(written.find('\''), written.find("\u2019"));
+    if (apostrophe == std::string_view::npos || apostrophe == 0 || apostrophe + 1 >= written.size()) continue;
+    const std::string_view word = written.substr(0, apostrophe);
+    const char32_t first = decode_utf8(word).front();
+    if (!u_isupper(static_cast<UChar32>(first)) || !parts.count(fold_for_matching(word).text)) continue;
+    found.push_back({std::string(word), "KISI", t.begin, t.begin + word.size(), detector::pattern});
+  }
+  return found;
 }
 
 }  // namespace orvessa::analysis

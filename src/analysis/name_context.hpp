@@ -40,4 +40,11 @@ bool is_name_label(std::string_view word);
 // the engine reads an organisation or a place ("Avrupa Birliği", "Ali Sami Yen Stadı").
 std::vector<finding> find_names_in_prose(std::string_view text, const std::vector<finding>& engine_findings);
 
+// A part of a found person's name that is an ordinary word too ("Çiftçi" of "Barış Çiftçi"),
+// standing alone where the text writes it as a name: with a capital and an apostrophe suffix
+// ("Çiftçi’nin", "ÇİFTÇİ'ye"). Such a part is no alias of its own (it would mask the word
+// everywhere), but a suffix after an apostrophe is written only after a name.
+std::vector<finding> find_ordinary_name_parts_with_suffix(std::string_view text,
+                                                          const std::vector<finding>& people);
+
 }  // namespace orvessa::analysis

@@ -84,7 +84,8 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
 // none when empty), known names in running text that the engine read as nothing else, the names
 // found by their context, organisations by their legal form, districts and cities as addresses
-// end, the engine's findings cut to whole words.
+// end, the engine's findings cut to whole words, and the ordinary words of found names standing
+// alone as a name ("Çiftçi’nin").
 std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
                                        const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
@@ -100,7 +101,10 @@ std::vector<std::string> detect_drafts(const std::string& text, const analysis::
     findings.push_back(std::move(found));
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
-  return analysis::draft_entries(analysis::align_to_words(text, std::move(findings)));
+  std::vector<analysis::finding> aligned = analysis::align_to_words(text, std::move(findings));
+  for (analysis::finding& found : analysis::find_ordinary_name_parts_with_suffix(text, aligned))
+    aligned.push_back(std::move(found));
+  return analysis::draft_entries(aligned);
 }
 
 // The metadata document of a list of drafts: grouped, the parts of each name added, numbered.

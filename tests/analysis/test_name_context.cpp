@@ -87,5 +87,21 @@ TEST(NameContext, InRunningTextAnEngineOrganisationOrPlaceOverTheNameWins) {
   EXPECT_EQ(find_names_in_prose(text, {}).size(), 2u);
 }
 
+TEST(NameContext, AnOrdinaryWordOfAFoundNameWithAnApostropheSuffixIsThatName) {
+  // "değirmenci" (a miller) is an ordinary word: no alias of its own, but with a suffix it is the name.
+  const std::string text =
+      "Başkan Ağah Değirmenci toplantıyı açtı. Değirmenci’nin önerisi kabul edildi; DEĞİRMENCİ'ye "
+      "bildirilir. Değirmenci ve değirmenci'nin payı, Kaya'nın evi.";
+  const std::vector<finding> people = {{"Ağah Değirmenci", "PER", 7, 23, detector::engine},
+                                       {"Kaya", "KISI", 0, 0, detector::pattern}};  // one word: no parts
+  texts found;
+  for (const finding& f : find_ordinary_name_parts_with_suffix(text, people)) {
+    EXPECT_EQ(text.substr(f.start, f.end - f.start), f.text);
+    EXPECT_EQ(f.label, "KISI");
+    found.push_back(f.text);
+  }
+  EXPECT_EQ(found, (texts{"Değirmenci", "DEĞİRMENCİ"}));  // not without a suffix, nor in lower case
+}
+
 }  // namespace
 }  // namespace orvessa::analysis
