@@ -1,5 +1,7 @@
 #include "analysis/organisations.hpp"
 
+#include <unicode/uchar.h>
+
 #include "analysis/lexicon.hpp"
 #include "analysis/name_context.hpp"
 #include "analysis/pattern.hpp"
@@ -40,28 +42,56 @@ const pattern& organisation_pattern() {
 
 }  // namespace
 
+namespace {
+
+// The organisation text[begin, end) and its name without the legal form: it is written so too
+// ("Ege Dijital Çözümler’de"), and is an alias of its own unless it is a single ordinary word
+// ("Tarih" of "Tarih Vakfı").
+void add_organisation(std::string_view text, std::size_t begin, std::size_t end,
+                      std::vector<finding>& found) {
+  found.push_back({as_read(text.substr(begin, end - begin)), "KURUM", begin, end, detector::pattern});
+  const std::string_view whole = text.substr(begin, end - begin);
+  const std::vector<match_span> form = find_all_spans(trailing_legal_form_pattern(), whole);
+  if (form.empty()) return;
+  const std::string_view name = whole.substr(0, form.front().begin);
+  if (name.find(' ') == std::string_view::npos && is_common_word_form(name)) return;
+  found.push_back({as_read(name), "KURUM", begin, begin + name.size(), detector::pattern});
+}
+
+// Whether a text starts as a word of an organisation's name does: a capital or a digit ("ve" and
+// "&" join two such words).
+bool starts_name_word(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  const auto c = static_cast<UChar32>(base::read_code_point(text, pos));
+  return u_isupper(c) || u_isdigit(c);
+}
+
+// Where the word after the one at `begin` starts, within [begin, end); npos when none does.
+std::size_t next_word(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t space = text.find(' ', begin);
+  return space == std::string_view::npos || space + 1 >= end ? std::string_view::npos : space + 1;
+}
+
+}  // namespace
+
 std::vector<finding> find_organisations_by_legal_form(std::string_view text) {
   check_utf8(text);
   std::vector<finding> found;
   for (const match_span& span : find_all_spans(organisation_pattern(), text)) {
     std::size_t begin = span.begin;
     // A label in front of the name ("Davalı Yıldız Yazılım A.Ş.") belongs to the form.
-    while (true) {
-      const std::size_t space = text.find(' ', begin);
-      if (space == std::string_view::npos || space >= span.end) break;
-      if (!is_name_label(text.substr(begin, space - begin))) break;
-      begin = space + 1;
-    }
-    found.push_back(
-        {as_read(text.substr(begin, span.end - begin)), "KURUM", begin, span.end, detector::pattern});
-    // The name is written without its legal form too ("Ege Dijital Çözümler’de"): it is an
-    // alias of its own when it is more than one ordinary word ("Tarih" of "Tarih Vakfı" is not).
-    const std::string_view whole = text.substr(begin, span.end - begin);
-    const std::vector<match_span> form = find_all_spans(trailing_legal_form_pattern(), whole);
-    if (form.empty()) continue;
-    const std::string_view name = whole.substr(0, form.front().begin);
-    if (name.find(' ') == std::string_view::npos && is_common_word_form(name)) continue;
-    found.push_back({as_read(name), "KURUM", begin, begin + name.size(), detector::pattern});
+    for (std::size_t next = next_word(text, begin, span.end);
+         next != std::string_view::npos && is_name_label(text.substr(begin, next - 1 - begin));
+         next = next_word(text, begin, span.end))
+      begin = next;
+    add_organisation(text, begin, span.end, found);
+    // An ordinary word first may be the sentence's own ("Sözleşme Ege Dijital Çözümler A.Ş. ile")
+    // or the name's ("Türk Eğitim Vakfı"): the name is read both with it and without it.
+    const std::size_t next = next_word(text, begin, span.end);
+    if (next != std::string_view::npos && is_common_word(text.substr(begin, next - 1 - begin)) &&
+        starts_name_word(text.substr(next)) && !is_legal_form(text.substr(next, span.end - next)))
+      add_organisation(text, next, span.end, found);
   }
   return found;
 }

@@ -28,6 +28,10 @@ TEST(Organisations, TheWordsBeforeALegalFormAreTheOrganisationAndItsNameAlone) {
       {"2021 - Günümüz\tEge Dijital Çözümler A.Ş.\tKıdemli",  // its own table cell
        {"Ege Dijital Çözümler A.Ş.", "Ege Dijital Çözümler"}},
       {"Davalı Yıldız Yazılım A.Ş. ile", {"Yıldız Yazılım A.Ş.", "Yıldız Yazılım"}},  // the label is not
+      // an ordinary word first may be the sentence's: the name is read with it and without it
+      {"Sözleşme Ege Dijital Çözümler A.Ş. ile imzalandı",
+       {"Sözleşme Ege Dijital Çözümler A.Ş.", "Sözleşme Ege Dijital Çözümler", "Ege Dijital Çözümler A.Ş.",
+        "Ege Dijital Çözümler"}},
       {"DEMİR & ÇELİK SAN. TİC. LTD. ŞTİ.", {"DEMİR & ÇELİK SAN. TİC. LTD. ŞTİ.", "DEMİR & ÇELİK SAN. TİC."}},
       {"Çevre ve Kültür Vakfı", {"Çevre ve Kültür Vakfı", "Çevre ve Kültür"}},
       {"Tarih Vakfı üyeleri", {"Tarih Vakfı"}},  // one ordinary word alone is no alias
