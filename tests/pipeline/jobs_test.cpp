@@ -97,6 +97,27 @@ TEST(MaskJob, WritesBothFilesAndCountsTheGroupsPerCategory) {
   EXPECT_EQ(progress, expected);
 }
 
+TEST(MaskJob, TheRulesBesideTheEngineMaskWhatItMisses) {
+  // The engine finds nothing here; the rules beside it find each value, and the job masks them
+  // wherever they stand.
+  scratch_folder folder;
+  write_file(folder / "belge.pdf",
+             "Denetim ekibine rehberlik eden kalite sorumlumuz Melike Gümüşhaneli’ye teşekkür ederiz.\n"
+             "Sözleşme Ege Dijital Çözümler A.Ş. ile imzalandı; Ege Dijital Çözümler’in payı ödendi.\n"
+             "Adres: Organize Sanayi Bölgesi 6. Sokak No: 3 Kapaklı/Tekirdağ\n"
+             "İşçi, işverenin Kapaklı fabrikasında çalışacaktır. Ödeme TR33 0006 1005\n"
+             "1978 6457 8413 26 IBAN numaralı hesaba yapılır.\n");
+  masking_steps steps = text_steps();
+  steps.load_engine = [] {
+    return loaded_engine{[](const std::string&) { return std::vector<analysis::detection>{}; }, "none"};
+  };
+  mask_document(folder.file("belge.pdf"), steps, {});
+  const std::string masked = read_file(folder / "belge_masked.pdf");
+  for (const char* readable : {"Melike", "Gümüşhaneli", "Ege Dijital", "Kapaklı", "8413"})
+    EXPECT_EQ(masked.find(readable), std::string::npos) << readable << " in\n" << masked;
+  EXPECT_NE(masked.find("teşekkür ederiz"), std::string::npos);
+}
+
 // Cancelling at each point of the job: between stages, between engine chunks, and after both new
 // files are written but before they replace the old ones.
 TEST(MaskJob, CancellingLeavesNoNewFileAndTheEarlierOutputsUntouched) {
