@@ -14,7 +14,40 @@ const pattern& district_with_city_pattern() {
   return compiled;
 }
 
+// The label of a tax office and what may stand between it and the office's name.
+const pattern& tax_office_label_pattern() {
+  static const pattern compiled = compile_pattern(
+      R"((?<![\w.])(?:Vergi[ ]Dairesi|VERGİ[ ]DAİRESİ|V\.[ ]?D\.|VD)(?:[ ]?/[ ]?(?:No|NO|Numarası))?[ ]?:[ ]*)");
+  return compiled;
+}
+
+// One to three capitalised words, the last not followed by a letter or digit.
+const pattern& tax_office_name_pattern() {
+  static const pattern compiled =
+      compile_pattern(R"(\G[A-ZÇĞİÖŞÜ][\wçğıöşü]*(?:[ ][A-ZÇĞİÖŞÜ][\wçğıöşü]*){0,2}(?![\w]))");
+  return compiled;
+}
+
 }  // namespace
+
+std::vector<finding> find_tax_offices(std::string_view text) {
+  check_utf8(text);
+  std::vector<finding> found;
+  for (const match_span& label : find_all_spans(tax_office_label_pattern(), text)) {
+    const std::string_view rest = text.substr(label.end);
+    const std::vector<match_span> name = find_all_spans(tax_office_name_pattern(), rest);
+    if (name.empty() || name.front().begin != 0) continue;
+    std::string_view words = rest.substr(0, name.front().end);
+    // The next field's label may follow on the line ("Erciyes VKN: 1007435777"): no part of it.
+    while (!words.empty() && words.size() < rest.size() && rest[words.size()] == ':') {
+      const std::size_t space = words.rfind(' ');
+      words = space == std::string_view::npos ? std::string_view() : words.substr(0, space);
+    }
+    if (words.empty()) continue;
+    found.push_back({std::string(words), "LOKASYON", label.end, label.end + words.size(), detector::pattern});
+  }
+  return found;
+}
 
 std::vector<finding> find_districts_with_cities(std::string_view text) {
   check_utf8(text);

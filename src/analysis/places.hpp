@@ -13,4 +13,9 @@ namespace orvessa::analysis {
 // capitalised words that are both names of Turkey's cities or districts.
 std::vector<finding> find_districts_with_cities(std::string_view text);
 
+// The tax office named after its label ("Vergi Dairesi: Erciyes", "Vergi Dairesi / No: Mesir /
+// 2728983722", "V.D.: Kadıköy"): one to three capitalised words up to a digit, a slash, a colon,
+// the end of the cell or of the line, as a place (label LOKASYON): it says where the taxpayer is.
+std::vector<finding> find_tax_offices(std::string_view text);
+
 }  // namespace orvessa::analysis

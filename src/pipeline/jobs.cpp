@@ -11,8 +11,7 @@
 #include "analysis/grouping.hpp"
 #include "analysis/name_context.hpp"
 #include "analysis/name_parts.hpp"
-#include "analysis/organisations.hpp"
-#include "analysis/places.hpp"
+#include "analysis/text_rules.hpp"
 #include "analysis/title_case.hpp"
 #include "analysis/word_alignment.hpp"
 #include "base/failure_chain.hpp"
@@ -82,10 +81,9 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
 
 // Every detector over a text, as draft entries: the engine and the patterns, the engine again
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
-// none when empty), known names in running text that the engine read as nothing else, the names
-// found by their context, organisations by their legal form, districts and cities as addresses
-// end, the engine's findings cut to whole words, and the ordinary words of found names standing
-// alone as a name ("Çiftçi’nin").
+// none when empty), known names in running text that the engine read as nothing else, the other
+// rules that read the text alone (text_rules.hpp), the engine's findings cut to whole words, and
+// the ordinary words of found names standing alone as a name ("Değirmenci’nin").
 std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
                                        const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
@@ -94,11 +92,7 @@ std::vector<std::string> detect_drafts(const std::string& text, const analysis::
       findings.push_back(std::move(found));
   for (analysis::finding& found : analysis::find_names_in_prose(text, findings))
     findings.push_back(std::move(found));
-  for (analysis::finding& found : analysis::find_names_in_context(text)) findings.push_back(std::move(found));
-  for (analysis::finding& found : analysis::find_organisations_by_legal_form(text))
-    findings.push_back(std::move(found));
-  for (analysis::finding& found : analysis::find_districts_with_cities(text))
-    findings.push_back(std::move(found));
+  for (analysis::finding& found : analysis::find_by_text_rules(text)) findings.push_back(std::move(found));
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
   std::vector<analysis::finding> aligned = analysis::align_to_words(text, std::move(findings));

@@ -31,5 +31,26 @@ TEST(Places, ADistrictAndItsCityAsAddressesEndAreBothPlaces) {
   }
 }
 
+TEST(Places, ATaxOfficeAfterItsLabel) {
+  const std::pair<std::string, texts> cases[] = {
+      {"Vergi Dairesi: Erciyes VKN: 1007435777", {"Erciyes"}},  // the next field's label is not
+      {"Vergi Dairesi / No: Mesir / 2728983722", {"Mesir"}},
+      {"V.D.: Büyük Mükellefler\tTel: 0212", {"Büyük Mükellefler"}},
+      {"VERGİ DAİRESİ: KADIKÖY", {"KADIKÖY"}},
+      {"Vergi Dairesi: 123", {}},
+      {"VD: VKN: 12", {}},
+      {"vergi dairesine başvurdu", {}},
+  };
+  for (const auto& [text, expected] : cases) {
+    texts found;
+    for (const finding& f : find_tax_offices(text)) {
+      EXPECT_EQ(f.label, "LOKASYON");
+      EXPECT_EQ(text.substr(f.start, f.end - f.start), f.text);
+      found.push_back(f.text);
+    }
+    EXPECT_EQ(found, expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace orvessa::analysis

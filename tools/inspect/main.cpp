@@ -92,9 +92,9 @@ const subcommand subcommands[] = {
      "patterns [FILE]                 detections of the pattern detector, JSON array of {word, "
      "entity_group}"},
     {"names", run_names,
-     "names [FILE]                    people found by their context (labels, titles, known given names) and "
-     "organisations by their legal form, districts with their cities, "
-     "JSON array of {word, entity_group, start, end} (byte offsets)"},
+     "names [FILE]                    what the rules beside the engine find: people by their context and "
+     "in running text, organisations, districts, tax offices; JSON array of {word, entity_group, start, "
+     "end} (byte offsets)"},
     {nullptr, nullptr, nullptr},
 };
 
