@@ -34,7 +34,8 @@ std::vector<finding> find_tax_offices(std::string_view text) {
   check_utf8(text);
   std::vector<finding> found;
   for (const match_span& label : find_all_spans(tax_office_label_pattern(), text)) {
-    const std::string_view rest = text.substr(label.end);
+    // The office's name stands on the label's line: read no further than its end.
+    const std::string_view rest = text.substr(label.end, text.find('\n', label.end) - label.end);
     const std::vector<match_span> name = find_all_spans(tax_office_name_pattern(), rest);
     if (name.empty() || name.front().begin != 0) continue;
     std::string_view words = rest.substr(0, name.front().end);
