@@ -7,7 +7,9 @@ few of these, so they are made here.
 Documents are (text, spans) with character spans (type, start, end). Two families
 of templates exist: TRAIN_TEMPLATES for training and checkpoint choice, and
 HELDOUT_TEMPLATES (other document kinds and other field labels), only used, with
-names the training never draws (reserved_name), to measure the model.
+names the training never draws (name_group), to measure the model. A second group of
+names can be kept from training for the documents that choose checkpoints, so that
+the choice sees names the model has not learnt by heart.
 """
 
 import re
@@ -59,15 +61,28 @@ COURT_TEMPLATES = [
 ]
 
 
-def reserved_name(name):
-    """One name in ten is kept out of training, for the held-out office documents."""
-    return zlib.crc32(lower_tr(name).encode("utf-8")) % 10 == 0
+def name_group(name):
+    """One name in ten is kept out of training for the held-out office documents
+    ("heldout"), another one in ten may be kept for validation ("validation")."""
+    bucket = zlib.crc32(lower_tr(name).encode("utf-8")) % 10
+    return "heldout" if bucket == 0 else "validation" if bucket == 1 else "train"
 
 
-def name_pools(resources, heldout):
-    """(common given names, all given names, common surnames, all surnames): the reserved
-    ones for the held-out documents, the others for training."""
-    keep = (lambda n: reserved_name(n)) if heldout else (lambda n: not reserved_name(n))
+# Which name groups each pool draws from. "train" is the original training pool (it
+# includes the validation group); "train-only" leaves the validation group out.
+NAME_POOLS = {
+    "train": ("train", "validation"),
+    "train-only": ("train",),
+    "validation": ("validation",),
+    "heldout": ("heldout",),
+}
+
+
+def name_pools(resources, pool):
+    """(common given names, all given names, common surnames, all surnames) of the pool
+    (a key of NAME_POOLS)."""
+    groups = NAME_POOLS[pool]
+    keep = lambda n: name_group(n) in groups  # noqa: E731
     pools = (COMMON_GIVEN, list(COMMON_GIVEN) + list(resources["given"]),
              COMMON_SURNAMES, list(COMMON_SURNAMES) + list(resources["surnames"]))
     return tuple([n for n in pool if keep(n)] for pool in pools)
@@ -100,10 +115,10 @@ class Document:
 class Generator:
     """Fills templates. style fixes how this document writes people's names."""
 
-    def __init__(self, resources, rng, heldout=False):
+    def __init__(self, resources, rng, names="train"):
         self.rng = rng
         self.resources = resources
-        self.common_given, self.all_given, self.common_surnames, self.all_surnames = name_pools(resources, heldout)
+        self.common_given, self.all_given, self.common_surnames, self.all_surnames = name_pools(resources, names)
         self.cities = [clean_place(" ".join(c)) for c in resources["cities"]] or ["Ankara"]
         self.districts = [clean_place(" ".join(d)) for d in resources["districts"]] or ["Çankaya"]
         self.places = [clean_place(" ".join(p)) for p in resources["places"]] or ["Ankara"]
@@ -409,9 +424,10 @@ def random_form(rng):
     return lines
 
 
-def documents(resources, rng, count, heldout=False):
-    """count generated documents as (text, spans)."""
-    generator = Generator(resources, rng, heldout)
+def documents(resources, rng, count, heldout=False, names=None):
+    """count generated documents as (text, spans): the held-out templates and names, or the
+    training templates (with random forms) and the names pool given (default "train")."""
+    generator = Generator(resources, rng, "heldout" if heldout else names or "train")
     templates = HELDOUT_TEMPLATES if heldout else TRAIN_TEMPLATES
     out = []
     for _ in range(count):

@@ -102,8 +102,8 @@ class OfficeDocumentsTest(unittest.TestCase):
 
         rng = random.Random(3)
         forms = [office.random_form(rng) for _ in range(20)]
-        for heldout, templates in [(False, office.TRAIN_TEMPLATES + forms), (True, office.HELDOUT_TEMPLATES)]:
-            generator = office.Generator(self.RESOURCES, rng, heldout)
+        for names, templates in [("train", office.TRAIN_TEMPLATES + forms), ("heldout", office.HELDOUT_TEMPLATES)]:
+            generator = office.Generator(self.RESOURCES, rng, names)
             for template in templates:
                 for _ in range(5):
                     text, spans = generator.fill(template)
@@ -120,11 +120,13 @@ class OfficeDocumentsTest(unittest.TestCase):
                         self.assertEqual(back, [(kind, " ".join(value.split())) for kind, value in found])
 
     def test_held_out_names_are_never_trained_on(self):
-        train = office.name_pools(self.RESOURCES, heldout=False)
-        heldout = office.name_pools(self.RESOURCES, heldout=True)
-        for train_pool, heldout_pool in zip(train, heldout):
-            self.assertTrue(heldout_pool)
-            self.assertFalse(set(train_pool) & set(heldout_pool))
+        pools = {pool: office.name_pools(self.RESOURCES, pool) for pool in office.NAME_POOLS}
+        for trained, measured in [("train", "heldout"), ("train-only", "heldout"), ("train-only", "validation"),
+                                  ("validation", "heldout")]:
+            for trained_pool, measured_pool in zip(pools[trained], pools[measured]):
+                with self.subTest(trained=trained, measured=measured):
+                    self.assertTrue(measured_pool)
+                    self.assertFalse(set(trained_pool) & set(measured_pool))
 
 
 if __name__ == "__main__":
