@@ -3,9 +3,9 @@
 # them to tests/fixtures/corpus/. The producers come from install-producers.sh.
 #
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
-#   LibreOffice fatura, dilekce, formlar, tutanak (flat ODT written by sources/fodt.py)
+#   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
-#   Chromium    hesap_ozeti (HTML printed to PDF)
+#   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
 #   mixed       karma (three LibreOffice pages, the second replaced by its scan)
 #
@@ -46,7 +46,7 @@ scan_page() { # PDF PAGE OUT.pdf: the page as a slightly rotated grey image, 150
 build() {
   case "$1" in
   tez_ot1 | bulten_t1) latex "$1" ;;
-  fatura | dilekce | formlar | tutanak)
+  fatura | dilekce | formlar | tutanak | epikriz)
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
@@ -55,10 +55,10 @@ build() {
     office_pdf "$work/$1.docx"
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
-  hesap_ozeti)
+  hesap_ozeti | personel_listesi)
     chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync "--user-data-dir=$work/chromium-profile" \
-      --no-pdf-header-footer "--print-to-pdf=$out/hesap_ozeti.pdf" "file://$src/hesap_ozeti.html" 2>/dev/null
+      --no-pdf-header-footer "--print-to-pdf=$out/$1.pdf" "file://$src/$1.html" 2>/dev/null
     ;;
   tarama)
     fodt tarama
@@ -80,5 +80,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar tutanak ozgecmis kira hesap_ozeti tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi tarama karma)
 for name in "${names[@]}"; do build "$name"; done
