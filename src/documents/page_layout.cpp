@@ -414,11 +414,14 @@ std::u32string row_text(const row& r) {
 // Whether `next` continues the cells of the row `cells` (fragments with their texts gathered so
 // far): text wrapped inside a table cell. It follows at a line's distance, each of its pieces starts
 // where one of the row's cells starts, and the row's first cell has no line there (a row of its
-// own would fill it).
+// own would fill it), unless the first cell's line is all there is and it follows at the distance
+// of lines in one paragraph: a table's rows lie further apart, by the cells' padding.
 bool continues_cells(const row& cells, float last_baseline, const row& next) {
   if (cells.size() < 2) return false;
   const float size = std::min(row_size(cells), row_size(next));
-  if (row_baseline(next) - last_baseline > 1.5f * size) return false;
+  const float distance = row_baseline(next) - last_baseline;
+  if (distance > 1.5f * size) return false;
+  const bool first_cell_wraps = next.size() == 1 && distance <= 1.3f * size;
   const auto aligned_cell = [&](const fragment& f) -> std::optional<size_t> {
     for (size_t k = 0; k < cells.size(); ++k)
       if (std::fabs(cells[k].left - f.left) <= 0.2f * size &&
@@ -428,7 +431,7 @@ bool continues_cells(const row& cells, float last_baseline, const row& next) {
   };
   for (const fragment& f : next) {
     const auto cell = aligned_cell(f);
-    if (!cell || *cell == 0) return false;
+    if (!cell || (*cell == 0 && !first_cell_wraps)) return false;
   }
   return true;
 }

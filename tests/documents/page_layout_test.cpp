@@ -183,6 +183,26 @@ TEST(PageLayout, TextWrappedInsideACellJoinsItsRow) {
                                         line_at(U"2", 50, 130),         line_at(U"Gazbeton blok", 80, 130),
                                         line_at(U"300 adet", 200, 130)};
   EXPECT_EQ(page_text_from_lines(lines), "1\tPortland çimento 50 kg\t40 torba\n2\tGazbeton blok\t300 adet");
+
+  // The first cell's next line, alone, at a paragraph's line distance (12 at size 10); at a row's
+  // distance (with the cells' padding) the same line is a row of its own.
+  const struct {
+    float baseline;
+    std::string text;
+  } first_cell_cases[] = {
+      {112, "Amoksisilin + Klavulanik asit 1000 mg\t2x1\t5 gün\nParasetamol 500 mg\t3x1\t7 gün"},
+      {114, "Amoksisilin + Klavulanik asit\t2x1\t5 gün\n1000 mg\nParasetamol 500 mg\t3x1\t7 gün"},
+  };
+  for (const auto& c : first_cell_cases) {
+    const std::vector<text_line> rows = {line_at(U"Amoksisilin + Klavulanik asit", 50, 100),
+                                         line_at(U"2x1", 250, 100),
+                                         line_at(U"5 gün", 300, 100),
+                                         line_at(U"1000 mg", 50, c.baseline),
+                                         line_at(U"Parasetamol 500 mg", 50, 130),
+                                         line_at(U"3x1", 250, 130),
+                                         line_at(U"7 gün", 300, 130)};
+    EXPECT_EQ(page_text_from_lines(rows), c.text) << c.baseline;
+  }
 }
 
 TEST(PageLayout, AnAddressBrokenInsideANarrowCellIsOneWordAgain) {
