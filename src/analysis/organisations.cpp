@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "analysis/lexicon.hpp"
 #include "analysis/name_context.hpp"
 #include "analysis/pattern.hpp"
@@ -92,6 +96,99 @@ std::vector<finding> find_organisations_by_legal_form(std::string_view text) {
     if (next != std::string_view::npos && is_common_word(text.substr(begin, next - 1 - begin)) &&
         starts_name_word(text.substr(next)) && !is_legal_form(text.substr(next, span.end - next)))
       add_organisation(text, next, span.end, found);
+  }
+  return found;
+}
+
+namespace {
+
+// The words of an organisation's name, folded, without its legal form and without "ve" or "&".
+std::vector<std::string> folded_name_words(std::string_view written) {
+  std::string name = as_read(written);
+  const std::vector<match_span> form = find_all_spans(trailing_legal_form_pattern(), name);
+  if (!form.empty()) name.resize(form.front().begin);
+  std::vector<std::string> words;
+  for (const std::string& word : split_words(name))
+    if (word != "ve" && word != "VE" && word != "&") words.push_back(fold_for_matching(word).text);
+  return words;
+}
+
+// A word of the text as a short form reads it: its letters before an apostrophe suffix or
+// closing punctuation, and whether the name must end there.
+struct short_form_word {
+  std::size_t begin;
+  std::size_t end;  // of the letters
+  bool last;        // a suffix, punctuation, a tab or a line end follows
+  std::string folded;
+};
+
+// The word starting at `begin` (a non-space byte), up to the next space, tab or line break.
+short_form_word word_at(std::string_view text, std::size_t begin) {
+  std::size_t end = text.find_first_of(" \t\n\r", begin);
+  if (end == std::string_view::npos) end = text.size();
+  const bool spaced = end < text.size() && text[end] == ' ';
+  std::string_view word = text.substr(begin, end - begin);
+  const std::size_t apostrophe = std::min(word.find('\''), word.find("\u2019"));
+  bool last = !spaced || apostrophe != std::string_view::npos;
+  if (apostrophe != std::string_view::npos) word = word.substr(0, apostrophe);
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (std::string_view closing : {",", ".", ";", ":", ")", "\"", "\u201d"})
+      if (word.size() > closing.size() && word.substr(word.size() - closing.size()) == closing) {
+        word.remove_suffix(closing.size());
+        stripped = last = true;
+      }
+  }
+  return {begin, begin + word.size(), last, fold_for_matching(word).text};
+}
+
+}  // namespace
+
+std::vector<finding> find_organisation_short_forms(std::string_view text,
+                                                   const std::vector<finding>& organisations) {
+  check_utf8(text);
+  // Folded words of each name, once; the names with one first word stand together.
+  std::set<std::vector<std::string>> names;
+  for (const finding& organisation : organisations) {
+    if (organisation.label != "KURUM" && organisation.label != "ORG") continue;
+    std::vector<std::string> words = folded_name_words(organisation.text);
+    if (words.size() >= 2) names.insert(std::move(words));
+  }
+  std::vector<finding> found;
+  if (names.empty()) return found;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t begin = text.find_first_not_of(" \t\n\r", pos);
+    if (begin == std::string_view::npos) break;
+    pos = std::min(text.find_first_of(" \t\n\r", begin), text.size());
+    // An opening bracket or quote before the name is no part of it.
+    for (std::string_view opening : {"(", "\"", "\u201c"})
+      if (text.substr(begin, opening.size()) == opening) begin += opening.size();
+    if (begin >= pos || !starts_name_word(text.substr(begin))) continue;
+    const short_form_word first = word_at(text, begin);
+    if (first.last) continue;
+    for (auto it = names.lower_bound({first.folded}); it != names.end() && it->front() == first.folded;
+         ++it) {
+      const std::vector<std::string>& words = *it;
+      std::size_t matched = 1;  // words of the name read so far, first included
+      std::size_t end = first.end;
+      std::size_t index = 0;  // the name word the last read word matched
+      for (short_form_word word = first; !word.last;) {
+        word = word_at(text, word.end + 1);
+        if (!starts_name_word(text.substr(word.begin))) break;
+        const auto later =
+            std::find(words.begin() + static_cast<std::ptrdiff_t>(index) + 1, words.end(), word.folded);
+        if (later == words.end()) break;
+        index = static_cast<std::size_t>(later - words.begin());
+        end = word.end;
+        ++matched;
+      }
+      const bool inside_found =
+          std::any_of(organisations.begin(), organisations.end(), [&](const finding& f) {
+            return (f.label == "KURUM" || f.label == "ORG") && f.start <= begin && end <= f.end;
+          });
+      if (matched >= 2 && !inside_found)
+        found.push_back({as_read(text.substr(begin, end - begin)), "KURUM", begin, end, detector::pattern});
+    }
   }
   return found;
 }

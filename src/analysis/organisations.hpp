@@ -17,6 +17,13 @@ namespace orvessa::analysis {
 // Çözümler"), unless that is a single ordinary word.
 std::vector<finding> find_organisations_by_legal_form(std::string_view text);
 
+// Short forms of found organisations (labels KURUM and ORG): the first word of the name and one
+// or more of its later words in order, each with a capital, on one line ("Denge Denetim’in" of
+// "Denge Bağımsız Denetim ve Danışmanlık A.Ş."). A single word is no short form: it is often
+// an ordinary word ("Denge").
+std::vector<finding> find_organisation_short_forms(std::string_view text,
+                                                   const std::vector<finding>& organisations);
+
 // Whether a text is a legal form alone ("A.Ş.", "Ltd. Şti.", "Vakfı"): it names no organisation.
 bool is_legal_form(std::string_view text);
 

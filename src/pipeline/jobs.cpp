@@ -11,6 +11,7 @@
 #include "analysis/grouping.hpp"
 #include "analysis/name_context.hpp"
 #include "analysis/name_parts.hpp"
+#include "analysis/organisations.hpp"
 #include "analysis/text_rules.hpp"
 #include "analysis/title_case.hpp"
 #include "analysis/word_alignment.hpp"
@@ -83,7 +84,8 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
 // none when empty), known names in running text that the engine read as nothing else, the other
 // rules that read the text alone (text_rules.hpp), the engine's findings cut to whole words, and
-// the ordinary words of found names standing alone as a name ("Değirmenci’nin").
+// the ordinary words of found names standing alone as a name ("Değirmenci’nin"), and short forms
+// of found organisations ("Denge Denetim’in").
 std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
                                        const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
@@ -96,8 +98,10 @@ std::vector<std::string> detect_drafts(const std::string& text, const analysis::
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
   std::vector<analysis::finding> aligned = analysis::align_to_words(text, std::move(findings));
-  for (analysis::finding& found : analysis::find_ordinary_name_parts_with_suffix(text, aligned))
-    aligned.push_back(std::move(found));
+  std::vector<analysis::finding> more = analysis::find_ordinary_name_parts_with_suffix(text, aligned);
+  for (analysis::finding& found : analysis::find_organisation_short_forms(text, aligned))
+    more.push_back(std::move(found));
+  for (analysis::finding& found : more) aligned.push_back(std::move(found));
   return analysis::draft_entries(aligned);
 }
 

@@ -43,5 +43,38 @@ TEST(Organisations, TheWordsBeforeALegalFormAreTheOrganisationAndItsNameAlone) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(organisations(text), expected) << text;
 }
 
+TEST(Organisations, AShortFormIsTheFirstWordAndLaterWordsOfAFoundName) {
+  // Found further on in the document.
+  const std::vector<finding> found = {
+      {"Denge Bağımsız Denetim ve Danışmanlık A.Ş.", "KURUM", 1000, 1045, detector::pattern},
+      {"Güneş Gayrimenkul", "ORG", 1100, 1118, detector::engine},
+      {"Ayşe Denge", "KISI", 1200, 1211, detector::engine},  // a person's name has no short form
+  };
+  const std::pair<std::string, texts> cases[] = {
+      {"Rapor Denge Denetim’in onayından geçti.", {"Denge Denetim"}},
+      {"rapor (Denge Danışmanlık) ve DENGE DENETİM, Denge Bağımsız ekindedir",
+       {"Denge Danışmanlık", "DENGE DENETİM", "Denge Bağımsız"}},
+      {"Denge ve denge; Denge’nin. Denge Denetim ve Denge\nDenetim",
+       {"Denge Denetim"}},                                   // one word alone is none,
+      {"Denge Danışmanlık Denetim", {"Denge Danışmanlık"}},  // nor are the words out of order,
+      {"Güneş Gayrimenkul’e", {"Güneş Gayrimenkul"}},
+      {"Denge\tDenetim", {}},  // nor across cells
+  };
+  for (const auto& [text, expected] : cases) {
+    texts short_forms;
+    for (const finding& f : find_organisation_short_forms(text, found)) {
+      EXPECT_EQ(f.label, "KURUM");
+      EXPECT_EQ(text.substr(f.start, f.end - f.start), f.text);
+      short_forms.push_back(f.text);
+    }
+    EXPECT_EQ(short_forms, expected) << text;
+  }
+  // The found name itself, or a stretch inside it, is no short form of its own.
+  const std::string text = "Sözleşme Denge Bağımsız Denetim A.Ş. ile";
+  EXPECT_TRUE(find_organisation_short_forms(
+                  text, {{"Sözleşme Denge Bağımsız Denetim A.Ş.", "KURUM", 0, 36, detector::pattern}})
+                  .empty());
+}
+
 }  // namespace
 }  // namespace orvessa::analysis

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/name_context.hpp"
+#include "analysis/organisations.hpp"
 #include "analysis/text_rules.hpp"
 #include "commands.hpp"
 
@@ -24,6 +25,8 @@ int run_names(const arguments& args) {
   // beside the engine.
   std::vector<analysis::finding> found = analysis::find_names_in_prose(text, {});
   for (analysis::finding& f : analysis::find_by_text_rules(text)) found.push_back(std::move(f));
+  for (analysis::finding& f : analysis::find_organisation_short_forms(text, found))
+    found.push_back(std::move(f));
   // In text order, each stretch once per label (two rules may find the same name).
   std::stable_sort(found.begin(), found.end(), [](const analysis::finding& a, const analysis::finding& b) {
     return std::tie(a.start, a.end, a.label) < std::tie(b.start, b.end, b.label);
