@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "analysis/lexicon.hpp"
 #include "analysis/organisations.hpp"
@@ -156,6 +157,20 @@ std::optional<finding> aligned_piece(std::string_view text, const finding& found
   return piece;
 }
 
+// Where the stretch [start, end) is first cut by a tab or a blank line: the end of its first piece
+// and where the next begins; (end, end) when nothing cuts it.
+std::pair<std::size_t, std::size_t> next_separation(std::string_view text, std::size_t start,
+                                                    std::size_t end) {
+  for (std::size_t pos = start; pos < end; ++pos) {
+    if (text[pos] == '\t') return {pos, pos + 1};
+    if (text[pos] != '\n') continue;
+    std::size_t after = pos + 1;
+    while (after < end && (text[after] == ' ' || text[after] == '\r')) ++after;
+    if (after < end && text[after] == '\n') return {pos, after + 1};
+  }
+  return {end, end};
+}
+
 }  // namespace
 
 std::string as_read(std::string_view text) {
@@ -204,12 +219,12 @@ std::vector<finding> align_to_words(std::string_view text, std::vector<finding> 
     if (inside_word(text, start)) start = word_end(text, start);
     if (inside_word(text, end)) end = word_end(text, end);
     // The engine reads a table row as one sentence: a group that runs over a tab is one
-    // finding per cell ("Nevin Demirci\tUmut Kaya\tBarış Çiftçi" are three people).
+    // finding per cell ("Nevin Demirci\tUmut Kaya\tBarış Çiftçi" are three people). Nor does a
+    // name run on past a blank line into the next paragraph ("Necati BOZ\n\nEk:").
     while (start < end) {
-      const std::size_t tab = text.substr(start, end - start).find('\t');
-      const std::size_t cell_end = tab == std::string_view::npos ? end : start + tab;
-      if (auto piece = aligned_piece(text, found, start, cell_end)) aligned.push_back(std::move(*piece));
-      start = cell_end + 1;
+      const auto [piece_end, next] = next_separation(text, start, end);
+      if (auto piece = aligned_piece(text, found, start, piece_end)) aligned.push_back(std::move(*piece));
+      start = next;
     }
   }
   return aligned;

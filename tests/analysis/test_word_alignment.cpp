@@ -67,14 +67,32 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
   }
 }
 
-TEST(WordAlignment, AGroupOverATableRowIsOneFindingPerCell) {
-  const std::string text = "Adı Soyadı\tNevin Demirci\tUmut Kaya\t Barış Çiftçi\nKira";
-  std::vector<std::string> found;
-  for (const finding& f : align_to_words(text, {over(text, "Nevin Demirci\tUmut Kaya\t Barış Çiftçi")})) {
-    EXPECT_EQ(as_read(text.substr(f.start, f.end - f.start)), f.text);
-    found.push_back(f.text);
+TEST(WordAlignment, AGroupOverTableCellsOrParagraphsIsOneFindingPerCellOrParagraph) {
+  using texts = std::vector<std::string>;
+  const struct {
+    std::string text;
+    std::string group;
+    texts expected;
+  } cases[] = {
+      {"Adı Soyadı\tNevin Demirci\tUmut Kaya\t Barış Çiftçi\nKira",
+       "Nevin Demirci\tUmut Kaya\t Barış Çiftçi",
+       {"Nevin Demirci", "Umut Kaya", "Barış Çiftçi"}},
+      {"İnsan Kaynakları Müdürü\nNecati BOZ\n\nSelma ARI\nMuhasebe",
+       "Necati BOZ\n\nSelma ARI",
+       {"Necati BOZ", "Selma ARI"}},
+      {"Necati BOZ\n \r\nSelma ARI", "Necati BOZ\n \r\nSelma ARI", {"Necati BOZ", "Selma ARI"}},
+      {"Sayın Serdar\nKalaycıoğlu’na",
+       "Serdar\nKalaycıoğlu",
+       {"Serdar Kalaycıoğlu"}},  // one line break joins
+  };
+  for (const auto& c : cases) {
+    texts found;
+    for (const finding& f : align_to_words(c.text, {over(c.text, c.group)})) {
+      EXPECT_EQ(as_read(c.text.substr(f.start, f.end - f.start)), f.text);
+      found.push_back(f.text);
+    }
+    EXPECT_EQ(found, c.expected) << c.text;
   }
-  EXPECT_EQ(found, (std::vector<std::string>{"Nevin Demirci", "Umut Kaya", "Barış Çiftçi"}));
 }
 
 TEST(WordAlignment, TwoGroupsInOneWordLeaveItToTheFirst) {
