@@ -61,6 +61,10 @@ COURT_TEMPLATES = [
 ]
 
 
+# Words the dictionary lists among names that are titles around a name, never one.
+TITLE_WORDS = {"hanım", "bey", "efendi", "paşa", "ağa", "hoca", "bayan", "bay", "sayın"}
+
+
 def name_group(name):
     """One name in ten is kept out of training for the held-out office documents
     ("heldout"), another one in ten may be kept for validation ("validation")."""
@@ -82,7 +86,7 @@ def name_pools(resources, pool):
     """(common given names, all given names, common surnames, all surnames) of the pool
     (a key of NAME_POOLS)."""
     groups = NAME_POOLS[pool]
-    keep = lambda n: name_group(n) in groups  # noqa: E731
+    keep = lambda n: name_group(n) in groups and lower_tr(n) not in TITLE_WORDS  # noqa: E731
     pools = (COMMON_GIVEN, list(COMMON_GIVEN) + list(resources["given"]),
              COMMON_SURNAMES, list(COMMON_SURNAMES) + list(resources["surnames"]))
     return tuple([n for n in pool if keep(n)] for pool in pools)
@@ -152,8 +156,20 @@ class Generator:
         elif style == "surname_upper":
             names = names[:-1] + [upper_tr(names[-1])]
         doc.add(" ".join(names), "PER")
+        self.last_person = names
         if suffix and rng.random() < 0.5:
-            doc.add(rng.choice(["'in", "'ın", "'un", "'ün", "'e", "'a", "'ye", "'ya", "'den", "'dan", "\u2019in"]))
+            self.suffix(doc)
+
+    def suffix(self, doc):
+        doc.add(self.rng.choice(["'in", "'ın", "'un", "'ün", "'e", "'a", "'ye", "'ya", "'den", "'dan", "\u2019in",
+                                 "\u2019a", "\u2019e", "\u2019ın", "\u2019nın", "\u2019nin"]))
+
+    def name_again(self, doc, part, suffix):
+        """The given name or the surname alone of the last person named (as written there)."""
+        names = getattr(self, "last_person", None) or [title_tr(self.given()), title_tr(self.surname())]
+        doc.add(names[0] if part == "given" else names[-1], "PER")
+        if suffix:
+            self.suffix(doc)
 
     def given_name(self, doc, style):
         name = title_tr(self.given())
@@ -212,10 +228,12 @@ class Generator:
     # ------------------------------------------------------------ templates
 
     def fill(self, template):
-        """template: lines with {person}, {person_suffix}, {given}, {org}, {court}, {hospital}, {bank},
+        """template: lines with {person}, {person_suffix}, {given}, {given_again}, {surname_again},
+        {surname_again_suffix}, {role}, {org}, {court}, {hospital}, {bank},
         {city}, {district}, {address}, {tckn}, {phone}, {date}, {amount}, {n}, {iban}, {list:K}, {table:K},
         {sep} (what stands between a field label and its value)."""
         doc = Document()
+        self.last_person = None
         style = self.style()
         sep = self.rng.choice([": ", " : ", ":\t", "\t: ", "          : ", ":  ", " "])
         for line_number, line in enumerate(template):
@@ -241,6 +259,10 @@ class Generator:
             self.person(doc, style, initial=True)
         elif key == "given":
             self.given_name(doc, style)
+        elif key in ("given_again", "surname_again", "surname_again_suffix"):
+            self.name_again(doc, "given" if key == "given_again" else "surname", key.endswith("suffix"))
+        elif key == "role":
+            doc.add(rng.choice(PROSE_ROLES))
         elif key == "org":
             self.org(doc, upper=upper and rng.random() < 0.7)
         elif key == "court":
@@ -424,14 +446,66 @@ def random_form(rng):
     return lines
 
 
-def documents(resources, rng, count, heldout=False, names=None):
+# Running text about people: a role before the name, the name later alone (surname with a
+# suffix, at a sentence's start, or the given name with Hanım/Bey).
+PROSE_ROLES = [
+    "Muhasebe Uzmanımız", "Diyetisyen", "Hemşire", "Sorumlu Hemşire", "Üye", "Genel Müdürümüz", "avukatımız",
+    "İnsan Kaynakları Müdürü", "Proje Yöneticisi", "öğretmenimiz", "Başkan", "Şube Müdürü", "Satış Temsilcisi",
+    "kalite sorumlumuz", "stajyer", "müşterimiz", "Sayın", "Av.", "Dr.", "Uzm. Dr.", "Op. Dr.", "Prof. Dr.",
+    "Doç. Dr.", "Arş. Gör.", "Öğr. Gör.", "Mühendis", "Teknisyen", "Sekreter", "Muhasebeci", "Yönetim Kurulu Üyesi",
+    "Bilirkişi", "Tanık", "Muhtar", "Vekil", "Kefil", "Kiracı", "Müvekkil", "Denetçi", "Koordinatör",
+]
+PROSE_SENTENCES = [
+    "{role} {person_suffix} ile {date} tarihinde görüşülmüştür.",
+    "{role} {person}, {date} tarihinde göreve başlamıştır.",
+    "{surname_again}, göreve {date} tarihinde başlamıştır.",
+    "{surname_again_suffix} yeni görevinde başarılar dileriz.",
+    "Toplantıya {role} {person} ve {role} {person} katılmıştır.",
+    "{given_again} Hanım bilgilendirme formunu imzalamıştır.",
+    "{given_again} Bey toplantıya katılamayacağını bildirmiştir.",
+    "Söz alan {role} {person}, bütçenin onaylanmasını önerdi.",
+    "Bu konuda {person_suffix} görüşü alınmıştır.",
+    "{person} tarafından hazırlanan rapor {org} yönetimine sunulmuştur.",
+    "Yeni müdür {person} olmuştur.",
+    "Hasta, kızı {person} ile birlikte {hospital} Acil Servisine başvurmuştur.",
+    "Eğitim {role} {person} tarafından verilmiştir; {surname_again_suffix} teşekkür ederiz.",
+    "{role} {person}, {city} şubesinden {district} şubesine atanmıştır.",
+    "Ödemeler {person} adına {bank} hesabına yapılacaktır.",
+    "Kurulda {surname_again}, teklifin ertelenmesini önermiştir.",
+    "{person} ({tckn}) ile {person} arasında imzalanan sözleşme {date} tarihinde sona ermiştir.",
+    "Dosya {role} {person_suffix} teslim edilmiştir.",
+    "{role} {person} ve ekibine teşekkür ederiz.",
+    "Sayın {person}, {date} tarihli talebiniz değerlendirilmiştir.",
+    "{surname_again} ayrıca {org} ile yapılan görüşmeleri aktarmıştır.",
+    "İletişim için {person} ({phone}) aranabilir.",
+]
+
+
+def random_prose(rng):
+    """A few paragraphs of running text made of the sentences above (a name alone only after a
+    full name)."""
+    lines = []
+    for _ in range(rng.randint(1, 4)):
+        sentences = []
+        for _ in range(rng.randint(2, 5)):
+            choices = PROSE_SENTENCES if lines or sentences else [t for t in PROSE_SENTENCES if "_again" not in t]
+            sentences.append(rng.choice(choices))
+        lines.append(" ".join(sentences))
+    return lines
+
+
+def documents(resources, rng, count, heldout=False, names=None, prose=0.0):
     """count generated documents as (text, spans): the held-out templates and names, or the
-    training templates (with random forms) and the names pool given (default "train")."""
+    training templates (with random forms, and with the share `prose` of running text) and
+    the names pool given (default "train")."""
     generator = Generator(resources, rng, "heldout" if heldout else names or "train")
     templates = HELDOUT_TEMPLATES if heldout else TRAIN_TEMPLATES
     out = []
     for _ in range(count):
-        template = random_form(rng) if not heldout and rng.random() < 0.4 else rng.choice(templates)
+        if not heldout and prose and rng.random() < prose:
+            template = random_prose(rng)
+        else:
+            template = random_form(rng) if not heldout and rng.random() < 0.4 else rng.choice(templates)
         text, spans = generator.fill(template)
         r = rng.random()
         if r < 0.3:

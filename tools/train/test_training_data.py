@@ -101,7 +101,7 @@ class OfficeDocumentsTest(unittest.TestCase):
         import random
 
         rng = random.Random(3)
-        forms = [office.random_form(rng) for _ in range(20)]
+        forms = [office.random_form(rng) for _ in range(20)] + [office.random_prose(rng) for _ in range(20)]
         for names, templates in [("train", office.TRAIN_TEMPLATES + forms), ("heldout", office.HELDOUT_TEMPLATES)]:
             generator = office.Generator(self.RESOURCES, rng, names)
             for template in templates:

@@ -251,6 +251,8 @@ def main():
     parser.add_argument("--dev-limit", type=int, default=1000, help="validate on the first N validation sentences")
     parser.add_argument("--keep-checkpoints", action="store_true",
                         help="also write every validated model to RUN/checkpoints/step-N, not only the best")
+    parser.add_argument("--office-prose", type=float, default=0.0,
+                        help="share of the office documents that are running text about people")
     parser.add_argument("--validation-names", action="store_true",
                         help="keep one name in ten out of the training office documents for the validation ones")
     parser.add_argument("--office-weight", type=float, default=0.5,
@@ -308,8 +310,8 @@ def main():
     # and with --validation-names names that training never draws.
     dev_names = "validation" if args.validation_names else "train"
     train_names = "train-only" if args.validation_names else "train"
-    dev_office = (office.documents(resources, random.Random(777), args.dev_limit * 3 // 10, names=dev_names)
-                  if args.office_docs else [])
+    dev_office = (office.documents(resources, random.Random(777), args.dev_limit * 3 // 10, names=dev_names,
+                                   prose=args.office_prose) if args.office_docs else [])
 
     decay = [p for n, p in model.named_parameters() if p.dim() > 1 and "embeddings" not in n]
     no_decay = [p for n, p in model.named_parameters() if not (p.dim() > 1 and "embeddings" not in n)]
@@ -342,7 +344,8 @@ def main():
     done = False
     while not done:
         epoch += 1
-        documents = office.documents(resources, rng, args.office_docs, names=train_names) if args.office_docs else []
+        documents = (office.documents(resources, rng, args.office_docs, names=train_names, prose=args.office_prose)
+                     if args.office_docs else [])
         for ids, mask, labels, positions in make_batches(
             train, wordpiece, vocab, resources, rng, args.batch_tokens, cfg["max_position_embeddings"], case_rates,
             documents
