@@ -21,7 +21,7 @@ SCANNED = {"tarama"}
 FLOORS = {"hesap_ozeti": 96.0, "tarama": 94.9}
 # Table rows (%) whose cells stand together, in order, on one line: all of them, but for the
 # documents whose side-by-side boxes or multi-line rows the layout does not read as rows yet.
-ROW_FLOORS = {"ozgecmis": 88.0, "kira": 93.0, "tarama": 63.0}
+ROW_FLOORS = {"tarama": 63.0}
 
 
 def load_scorer():
