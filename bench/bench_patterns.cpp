@@ -159,6 +159,14 @@ void all_detections_digits_and_separators(benchmark::State& state) {
 void all_detections_written_numbers(benchmark::State& state) {
   run_all_detections(state, written_numbers(size_of(state)));
 }
+// Texts that a web-address search could rescan: host-like labels with no known top-level
+// domain after them, and one address with no end.
+void all_detections_dotted_labels(benchmark::State& state) {
+  run_all_detections(state, repeated("ab-c.", size_of(state)));
+}
+void all_detections_endless_address(benchmark::State& state) {
+  run_all_detections(state, "https://" + repeated("ab/", size_of(state)));
+}
 void identifier_scan_digits_and_separators(benchmark::State& state) {
   run_identifier_scan(state, digits_and_separators(size_of(state)));
 }
@@ -194,6 +202,8 @@ BENCHMARK(all_detections_digits_and_separators)
     ->Arg(5 * megabyte)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(all_detections_written_numbers)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(all_detections_dotted_labels)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(all_detections_endless_address)->Arg(megabyte)->Arg(5 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(identifier_scan_digits_and_separators)
     ->Arg(megabyte)
     ->Arg(5 * megabyte)

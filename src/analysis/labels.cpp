@@ -38,6 +38,7 @@ const std::vector<personal_data_kind>& personal_data_kinds() {
       {"IBAN", {"IBAN"}, same_number, indirect_identifiers, "INDIRECT", "medium", "IBAN"},
       {"KART", {"KART"}, same_number, indirect_identifiers, "INDIRECT", "medium", "kart numarası"},
       {"PLAKA", {"PLAKA"}, same_number, indirect_identifiers, "INDIRECT", "medium", "araç plakası"},
+      {"WEB", {"WEB"}, same_text, indirect_identifiers, "INDIRECT", "medium", "web adresi"},
   };
   return kinds;
 }

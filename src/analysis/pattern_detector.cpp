@@ -32,6 +32,34 @@ constexpr std::string_view price_search_pattern =
     R"((?!(?:(?<=(?<!\w)\d\.)|(?<=(?<!\w)\d\d\.)|(?<=(?<!\w)\d\d\d\.))\d{3}))"
     R"(\b\d{1,3}(?:\.\d{3})*(?:,\d{2})?\s?(?:TL|₺|Lira)\b)";
 
+// Web addresses: with a scheme, everything up to whitespace; without one, a host name of a
+// known top-level domain and its path ("www.ege.com.tr", "linkedin.com/in/ayse-kaya"). Never
+// inside an e-mail address or a longer word. A profile's address names its person, and a
+// personal site's host often does ("www.aysekaya.com.tr").
+constexpr std::string_view web_address_pattern =
+    R"((?<![\w@./%+-])(?:https?://[^\s<>"]+|(?:www\.)?(?:[a-z0-9-]+\.)+)"
+    R"((?:com|net|org|info|biz|io|dev|app|me|co|tv|gov|edu|tr|de|uk|eu|nl|fr|us|ai|az)(?![\w@-]))"
+    R"((?::\d+)?(?:/[^\s<>"]*)?))";
+
+// The span without the punctuation that closes the sentence or a bracket after an address.
+match_span without_closing_punctuation(std::string_view text, match_span span) {
+  const std::string_view address = text.substr(span.begin, span.end - span.begin);
+  const bool opens_bracket = address.find('(') != std::string_view::npos;
+  std::size_t end = span.end;
+  for (bool stripped = true; stripped && end > span.begin;) {
+    stripped = false;
+    for (const std::string_view closing :
+         {".", ",", ";", ":", "!", "?", "'", "\"", "\u2019", "\u201d", ")"}) {
+      if (closing == ")" && opens_bracket) continue;
+      if (end - span.begin > closing.size() && text.substr(end - closing.size(), closing.size()) == closing) {
+        end -= closing.size();
+        stripped = true;
+      }
+    }
+  }
+  return {span.begin, end};
+}
+
 // One pass: every distinct (optionally trimmed) matched text once, in order of
 // first appearance.
 void add_pass(std::vector<detection>& out, std::string_view text, const std::vector<match_span>& spans,
@@ -148,6 +176,10 @@ std::vector<detection> find_all_detections(std::string_view text) {
       if (id.label == kind.label && seen.insert(id.text).second)
         found.push_back({id.text, id.label, id.begin, id.end});
   }
+  std::vector<match_span> web;
+  for (const match_span& span : find_all_spans(compile_pattern(web_address_pattern, ignore_case), text))
+    web.push_back(without_closing_punctuation(text, span));
+  add_pass(found, text, web, "WEB", false);
   return found;
 }
 

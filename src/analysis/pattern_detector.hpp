@@ -29,9 +29,10 @@ std::vector<detection> advanced_regex_parser(std::string_view text);
 
 // What the masking works from: the findings of advanced_regex_parser and, after each pass's
 // own, the checksum-validated numbers of identifiers.hpp ("TELEFON" after the mobile
-// numbers, then "TCKN", "VKN", "IBAN", "KART", "PLAKA"). A phone or date match that is only
-// a piece of such a number is left out; one that covers exactly the same text is kept in
-// the number's place; an address that ends inside such a number runs to its end.
+// numbers, then "TCKN", "VKN", "IBAN", "KART", "PLAKA"), and last web addresses ("WEB"). A
+// phone or date match that is only a piece of such a number is left out; one that covers
+// exactly the same text is kept in the number's place; an address that ends inside such a
+// number runs to its end.
 std::vector<detection> find_all_detections(std::string_view text);
 
 }  // namespace orvessa::analysis

@@ -100,7 +100,8 @@ std::string category_name(const std::string& category) {
       {"TARIH", "Tarih"},     {"EPOSTA", "E-posta"},
       {"TELEFON", "Telefon"}, {"TCKN", "T.C. kimlik no"},
       {"VKN", "Vergi no"},    {"IBAN", "IBAN"},
-      {"KART", "Kart no"},    {"PLAKA", "Araç plakası"}};
+      {"KART", "Kart no"},    {"PLAKA", "Araç plakası"},
+      {"WEB", "Web adresi"}};
   const auto found = names.find(category);
   return found == names.end() ? category : found->second + " (" + category + ")";
 }

@@ -207,5 +207,22 @@ TEST(FindAllDetections, PiecesOfAValidatedNumberAreNotReportedAsPhonesOrDates) {
              {"IBAN", "TR330006100519786457841326"}}));
 }
 
+TEST(FindAllDetections, WebAddressesWithOrWithoutAScheme) {
+  using found = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, found> cases[] = {
+      {"LinkedIn: linkedin.com/in/pinar-sahbaz", {{"WEB", "linkedin.com/in/pinar-sahbaz"}}},
+      {"Ayrıntılar için www.pinarsahbaz.com.tr.", {{"WEB", "www.pinarsahbaz.com.tr"}}},
+      {"(bkz. https://github.com/psahbaz?tab=repos), ek", {{"WEB", "https://github.com/psahbaz?tab=repos"}}},
+      {"https://tr.wikipedia.org/wiki/Kapaklı_(Tekirdağ)",
+       {{"WEB", "https://tr.wikipedia.org/wiki/Kapaklı_(Tekirdağ)"}}},
+      {"EGE.COM.TR ve ege.com.tr", {{"WEB", "EGE.COM.TR"}, {"WEB", "ege.com.tr"}}},
+      // an e-mail's domain is the e-mail's, and words with dots are no addresses
+      {"tamer.gundogdu@egedijital.com.tr", {{"EPOSTA", "tamer.gundogdu@egedijital.com.tr"}}},
+      {"T.C. Ziraat Bankası A.Ş. ile Ltd.Şti. rapor.pdf No.12 vb.", {}},
+      {"ege.company ve x.comtr", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(all_detections(text), expected) << text;
+}
+
 }  // namespace
 }  // namespace orvessa::analysis

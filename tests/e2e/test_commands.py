@@ -56,7 +56,8 @@ def check_metadata(test, document):
     test.assertEqual(document["anonymization_version"], "v9_deterministic_heuristic")
     sections = {"entities": ("canonical_value", {"KISI", "KURUM_VEYA_ADRES"}),
                 "date_entities": ("canonical_value", {"TARIH"}),
-                "indirect_identifiers": ("value", {"EPOSTA", "TELEFON", "TCKN", "VKN", "IBAN", "KART", "PLAKA"})}
+                "indirect_identifiers": ("value", {"EPOSTA", "TELEFON", "TCKN", "VKN", "IBAN", "KART", "PLAKA",
+                                                          "WEB"})}
     masks = set()
     for section, (value_member, categories) in sections.items():
         test.assertIsInstance(document[section], list)

@@ -104,7 +104,7 @@ TEST(MaskJob, TheRulesBesideTheEngineMaskWhatItMisses) {
   write_file(folder / "belge.pdf",
              "Denetim ekibine rehberlik eden kalite sorumlumuz Melike Gümüşhaneli’ye teşekkür ederiz.\n"
              "Sözleşme Ege Dijital Çözümler A.Ş. ile imzalandı; Ege Dijital Çözümler’in payı ödendi.\n"
-             "Rapor Ege Çözümler’e iletildi.\n"
+             "Rapor Ege Çözümler’e iletildi. Özgeçmiş: www.melikegumushaneli.com.tr\n"
              "Adres: Organize Sanayi Bölgesi 6. Sokak No: 3 Kapaklı/Tekirdağ\n"
              "İşçi, işverenin Kapaklı fabrikasında çalışacaktır. Ödeme TR33 0006 1005\n"
              "1978 6457 8413 26 IBAN numaralı hesaba yapılır.\n");
@@ -114,7 +114,8 @@ TEST(MaskJob, TheRulesBesideTheEngineMaskWhatItMisses) {
   };
   mask_document(folder.file("belge.pdf"), steps, {});
   const std::string masked = read_file(folder / "belge_masked.pdf");
-  for (const char* readable : {"Melike", "Gümüşhaneli", "Ege Dijital", "Ege Çözümler", "Kapaklı", "8413"})
+  for (const char* readable :
+       {"Melike", "Gümüşhaneli", "Ege Dijital", "Ege Çözümler", "melikegumushaneli", "Kapaklı", "8413"})
     EXPECT_EQ(masked.find(readable), std::string::npos) << readable << " in\n" << masked;
   EXPECT_NE(masked.find("teşekkür ederiz"), std::string::npos);
 }
