@@ -61,6 +61,9 @@ COURT_TEMPLATES = [
 ]
 
 
+# Suffixes after a name (the held-out documents draw from this list: keep it as it is).
+SUFFIXES = ["'in", "'ın", "'un", "'ün", "'e", "'a", "'ye", "'ya", "'den", "'dan", "\u2019in"]
+
 # Words the dictionary lists among names that are titles around a name, never one.
 TITLE_WORDS = {"hanım", "bey", "efendi", "paşa", "ağa", "hoca", "bayan", "bay", "sayın"}
 
@@ -86,7 +89,8 @@ def name_pools(resources, pool):
     """(common given names, all given names, common surnames, all surnames) of the pool
     (a key of NAME_POOLS)."""
     groups = NAME_POOLS[pool]
-    keep = lambda n: name_group(n) in groups and lower_tr(n) not in TITLE_WORDS  # noqa: E731
+    # The held-out pool stays as it was first drawn, so that its documents do not change.
+    keep = lambda n: name_group(n) in groups and (pool == "heldout" or lower_tr(n) not in TITLE_WORDS)  # noqa: E731
     pools = (COMMON_GIVEN, list(COMMON_GIVEN) + list(resources["given"]),
              COMMON_SURNAMES, list(COMMON_SURNAMES) + list(resources["surnames"]))
     return tuple([n for n in pool if keep(n)] for pool in pools)
@@ -158,18 +162,14 @@ class Generator:
         doc.add(" ".join(names), "PER")
         self.last_person = names
         if suffix and rng.random() < 0.5:
-            self.suffix(doc)
-
-    def suffix(self, doc):
-        doc.add(self.rng.choice(["'in", "'ın", "'un", "'ün", "'e", "'a", "'ye", "'ya", "'den", "'dan", "\u2019in",
-                                 "\u2019a", "\u2019e", "\u2019ın", "\u2019nın", "\u2019nin"]))
+            doc.add(rng.choice(SUFFIXES))
 
     def name_again(self, doc, part, suffix):
         """The given name or the surname alone of the last person named (as written there)."""
         names = getattr(self, "last_person", None) or [title_tr(self.given()), title_tr(self.surname())]
         doc.add(names[0] if part == "given" else names[-1], "PER")
         if suffix:
-            self.suffix(doc)
+            doc.add(self.rng.choice(SUFFIXES + ["\u2019a", "\u2019e", "\u2019ın", "\u2019nın", "\u2019nin"]))
 
     def given_name(self, doc, style):
         name = title_tr(self.given())

@@ -119,6 +119,17 @@ class OfficeDocumentsTest(unittest.TestCase):
                             back.extend((kind, " ".join(tokens[a:b])) for kind, a, b in entities)
                         self.assertEqual(back, [(kind, " ".join(value.split())) for kind, value in found])
 
+    def test_held_out_documents_do_not_change(self):
+        """The held-out office documents are what every model is compared on: a change to the
+        generator must leave them as they are (a new digest means a new measuring set, and
+        every model's figures measured again)."""
+        import hashlib
+        import random
+
+        documents = office.documents(self.RESOURCES, random.Random(2027), 30, heldout=True)
+        self.assertEqual(hashlib.sha256(repr(documents).encode("utf-8")).hexdigest(),
+                         "f6ddbd20b7b6c90b361da35a8b2707c7f579da8aae5fc68874329a88770f80fb")
+
     def test_held_out_names_are_never_trained_on(self):
         pools = {pool: office.name_pools(self.RESOURCES, pool) for pool in office.NAME_POOLS}
         for trained, measured in [("train", "heldout"), ("train-only", "heldout"), ("train-only", "validation"),
