@@ -12,7 +12,7 @@ values NAME.truth.json:
     replaced by a mask code / all such words;
   - person recall of the engine alone: person-name occurrences in our extracted text that
     `orvessa-inspect ner` labels PER word for word / all of them (names inside e-mail
-    addresses left out).
+    and web addresses left out).
 Matching is described in tools/corpus/README.md. Standard library only.
 
 usage: score.py [--build DIR] [--corpus DIR] [--json] [--details] [NAME...]
@@ -31,7 +31,7 @@ import unicodedata
 from pathlib import Path
 
 CATEGORIES = ["KISI", "KURUM_VEYA_ADRES", "ADRES", "TARIH", "EPOSTA", "TELEFON", "TCKN", "VKN",
-              "IBAN", "KART", "PLAKA"]
+              "IBAN", "KART", "PLAKA", "WEB"]
 MASK_TOKEN = "\x00mask"
 REPO = Path(__file__).resolve().parents[2]
 
@@ -172,7 +172,7 @@ def engine_person_recall(inspect, text, values):
     """(person-name occurrences in our extracted text, those the engine alone labels PER):
     an occurrence is found when every word of it, of two letters or more, starts inside a
     PER result of `orvessa-inspect ner --offsets` on the whole text. Names inside e-mail
-    addresses are not counted."""
+    and web addresses are not counted."""
     result = subprocess.run([str(inspect), "ner", "--offsets"], input=text.encode("utf-8"),
                             capture_output=True)
     if result.returncode != 0:
@@ -195,10 +195,10 @@ def engine_person_recall(inspect, text, values):
     found = counted = 0
     for start, _, _, core_end in spans:
         first, last = origin[start], origin[core_end - 1] + 1
-        # A name inside an e-mail address is the address's pattern's to mask, not the engine's.
+        # A name inside an e-mail or web address is the address's pattern's to mask, not the engine's.
         token_start = max(text.rfind(c, 0, first) for c in " \t\n") + 1
         token_end = min([i for i in (text.find(c, last) for c in " \t\n") if i >= 0] or [len(text)])
-        if "@" in text[token_start:token_end]:
+        if re.search(r"[@/]|^www\.|\.(?:com|net|org|tr)\b", text[token_start:token_end]):
             continue
         counted += 1
         words = [m.start() + first for m in re.finditer(r"\w{2,}", text[first:last])]
