@@ -33,13 +33,13 @@ constexpr std::string_view price_search_pattern =
     R"(\b\d{1,3}(?:\.\d{3})*(?:,\d{2})?\s?(?:TL|₺|Lira)\b)";
 
 // Web addresses: with a scheme, everything up to whitespace; without one, a host name of a
-// known top-level domain and its path ("www.ege.com.tr", "linkedin.com/in/ayse-kaya"). Never
-// inside an e-mail address or a longer word. A profile's address names its person, and a
-// personal site's host often does ("www.aysekaya.com.tr").
+// known top-level domain and its path ("www.ege.com.tr", "linkedin.com/in/ayse-kaya"); and a
+// profile's handle ("@aysekaya"). Never inside an e-mail address or a longer word. A profile's
+// address names its person, and a personal site's host often does ("www.aysekaya.com.tr").
 constexpr std::string_view web_address_pattern =
     R"((?<![\w@./%+-])(?:https?://[^\s<>"]+|(?:www\.)?(?:[a-z0-9-]+\.)+)"
     R"((?:com|net|org|info|biz|io|dev|app|me|co|tv|gov|edu|tr|de|uk|eu|nl|fr|us|ai|az)(?![\w@-]))"
-    R"((?::\d+)?(?:/[^\s<>"]*)?))";
+    R"((?::\d+)?(?:/[^\s<>"]*)?|@[a-z0-9_](?:[a-z0-9_.]*[a-z0-9_])?(?![\w@])))";
 
 // The span without the punctuation that closes the sentence or a bracket after an address.
 match_span without_closing_punctuation(std::string_view text, match_span span) {

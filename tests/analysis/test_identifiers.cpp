@@ -207,7 +207,7 @@ TEST(FindAllDetections, PiecesOfAValidatedNumberAreNotReportedAsPhonesOrDates) {
              {"IBAN", "TR330006100519786457841326"}}));
 }
 
-TEST(FindAllDetections, WebAddressesWithOrWithoutAScheme) {
+TEST(FindAllDetections, WebAddressesAndHandles) {
   using found = std::vector<std::pair<std::string, std::string>>;
   const std::pair<std::string, found> cases[] = {
       {"LinkedIn: linkedin.com/in/pinar-sahbaz", {{"WEB", "linkedin.com/in/pinar-sahbaz"}}},
@@ -216,6 +216,8 @@ TEST(FindAllDetections, WebAddressesWithOrWithoutAScheme) {
       {"https://tr.wikipedia.org/wiki/Kapaklı_(Tekirdağ)",
        {{"WEB", "https://tr.wikipedia.org/wiki/Kapaklı_(Tekirdağ)"}}},
       {"EGE.COM.TR ve ege.com.tr", {{"WEB", "EGE.COM.TR"}, {"WEB", "ege.com.tr"}}},
+      {"Instagram: @burcu.senturk_91.", {{"WEB", "@burcu.senturk_91"}}},
+      {"birim @ 5, @@x ve @", {}},
       // an e-mail's domain is the e-mail's, and words with dots are no addresses
       {"tamer.gundogdu@egedijital.com.tr", {{"EPOSTA", "tamer.gundogdu@egedijital.com.tr"}}},
       {"T.C. Ziraat Bankası A.Ş. ile Ltd.Şti. rapor.pdf No.12 vb.", {}},
