@@ -45,6 +45,14 @@ pipeline::masking_steps slow_steps() {
   return steps;
 }
 
+// Whether a stage text tells a page from the third on: the watcher polls, and on a busy machine
+// it can miss any one page's stage.
+bool past_second_page(const QString& stage) {
+  const QString prefix = "Metin okunuyor: sayfa ";
+  if (!stage.startsWith(prefix)) return false;
+  return stage.mid(prefix.size()).section('/', 0, 0).toInt() >= 3;
+}
+
 // The visible progress window: the top-level window with an "İptal" button.
 QWidget* progress_window_on_screen() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -140,7 +148,7 @@ TEST(ProgressWindow, CancelMidRunKeepsTheEarlierOutputsByteForByte) {
     screen_watcher watcher;
     bool asked = false;
     watcher.on_progress = [&](QWidget& window, const QString& stage) {
-      if (asked || !stage.startsWith("Metin okunuyor: sayfa 3/")) return;
+      if (asked || !past_second_page(stage)) return;
       asked = true;
       // Outside the watcher's own tick, so that the watcher can answer the confirmation.
       if (by_close_button)
@@ -168,7 +176,7 @@ TEST(ProgressWindow, ClosingWithoutConfirmingLetsTheJobFinish) {
   watcher.confirm = QMessageBox::No;
   bool asked = false;
   watcher.on_progress = [&](QWidget& window, const QString& stage) {
-    if (asked || !stage.startsWith("Metin okunuyor: sayfa 3/")) return;
+    if (asked || !past_second_page(stage)) return;
     asked = true;
     QTimer::singleShot(0, &window, [&window] { window.close(); });
   };
