@@ -108,8 +108,10 @@ std::vector<std::string> folded_name_words(std::string_view written) {
   const std::vector<match_span> form = find_all_spans(trailing_legal_form_pattern(), name);
   if (!form.empty()) name.resize(form.front().begin);
   std::vector<std::string> words;
-  for (const std::string& word : split_words(name))
-    if (word != "ve" && word != "VE" && word != "&") words.push_back(fold_for_matching(word).text);
+  for (const std::string& word : split_words(name)) {
+    std::string folded = fold_for_matching(word).text;
+    if (folded != "ve" && folded != "&") words.push_back(std::move(folded));
+  }
   return words;
 }
 
@@ -182,11 +184,12 @@ std::vector<finding> find_organisation_short_forms(std::string_view text,
         end = word.end;
         ++matched;
       }
+      if (matched < 2) continue;
       const bool inside_found =
           std::any_of(organisations.begin(), organisations.end(), [&](const finding& f) {
             return (f.label == "KURUM" || f.label == "ORG") && f.start <= begin && end <= f.end;
           });
-      if (matched >= 2 && !inside_found)
+      if (!inside_found)
         found.push_back({as_read(text.substr(begin, end - begin)), "KURUM", begin, end, detector::pattern});
     }
   }
