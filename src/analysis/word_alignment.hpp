@@ -16,11 +16,12 @@ namespace orvessa::analysis {
 // takes the rest of it, one that begins inside a word leaves that word out. A word runs through
 // letters, digits, combining marks and soft hyphens, and through a hyphen at a line end
 // ("Kah-\nraman"). The text of an aligned finding is the document's own, as read: its
-// whitespace runs as single spaces and line-end hyphenations joined. A person (PER) ends before
-// its trailing ordinary words ("Levent Sarıgül Randevu" of a table row is "Levent Sarıgül"). A
-// finding left with no word is dropped, and so is one that is a single ordinary word: a common
-// Turkish word ("Fatura", "İnternet"), a code of two or three capital letters ("TRY", "PHP") or
-// a legal form ("A.Ş.").
+// whitespace runs as single spaces and line-end hyphenations joined. A finding over a tab (the
+// next table cell) or a blank line (the next paragraph) is cut there into one finding per
+// piece. A person (PER) ends before its trailing ordinary words ("Levent Sarıgül Randevu" of a
+// table row is "Levent Sarıgül"). A finding left with no word is dropped, and so is one that is
+// a single ordinary word: a common Turkish word ("Fatura", "İnternet"), a code of two or three
+// capital letters ("TRY", "PHP") or a legal form ("A.Ş.").
 // An engine finding without offsets is dropped when its text starts inside a word ("##xamp").
 std::vector<finding> align_to_words(std::string_view text, std::vector<finding> findings);
 
