@@ -14,10 +14,12 @@ const pattern& district_with_city_pattern() {
   return compiled;
 }
 
-// The label of a tax office and what may stand between it and the office's name.
+// The label of a tax office and what may stand between it and the office's name: a colon and
+// spaces, or a tab when the name stands in the next cell of a table.
 const pattern& tax_office_label_pattern() {
   static const pattern compiled = compile_pattern(
-      R"((?<![\w.])(?:Vergi[ ]Dairesi|VERGİ[ ]DAİRESİ|V\.[ ]?D\.|VD)(?:[ ]?/[ ]?(?:No|NO|Numarası))?[ ]?:[ ]*)");
+      R"((?<![\w.])(?:Vergi[ ]Dairesi|VERGİ[ ]DAİRESİ|V\.[ ]?D\.|VD)(?:[ ]?/[ ]?(?:No|NO|Numarası))?)"
+      R"((?:[ ]?:[ \t]*|[ ]?\t))");
   return compiled;
 }
 

@@ -41,6 +41,8 @@ TEST(Places, ATaxOfficeAfterItsLabel) {
   const place_cases cases = {
       {"Vergi Dairesi: Erciyes VKN: 1007435777", {"Erciyes"}},  // the next field's label is not
       {"Vergi Dairesi / No: Mesir / 2728983722", {"Mesir"}},
+      {"Vergi Dairesi / No:\tMesir / 2728983722", {"Mesir"}},  // label and name in two cells
+      {"Vergi Dairesi\tKonak\tVKN\t123", {"Konak"}},
       {"V.D.: Büyük Mükellefler\tTel: 0212", {"Büyük Mükellefler"}},
       {"VERGİ DAİRESİ: KADIKÖY", {"KADIKÖY"}},
       {"Vergi Dairesi: 123", {}},
