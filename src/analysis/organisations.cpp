@@ -102,6 +102,10 @@ std::vector<finding> find_organisations_by_legal_form(std::string_view text) {
 
 namespace {
 
+bool is_organisation(const finding& f) {
+  return f.label == "KURUM" || f.label == "ORG";
+}
+
 // The words of an organisation's name, folded, without its legal form and without "ve" or "&".
 std::vector<std::string> folded_name_words(std::string_view written) {
   std::string name = as_read(written);
@@ -131,17 +135,10 @@ short_form_word word_at(std::string_view text, std::size_t begin) {
   const bool spaced = end < text.size() && text[end] == ' ';
   std::string_view word = text.substr(begin, end - begin);
   const std::size_t apostrophe = std::min(word.find('\''), word.find("\u2019"));
-  bool last = !spaced || apostrophe != std::string_view::npos;
   if (apostrophe != std::string_view::npos) word = word.substr(0, apostrophe);
-  for (bool stripped = true; stripped;) {
-    stripped = false;
-    for (std::string_view closing : {",", ".", ";", ":", ")", "\"", "\u201d"})
-      if (word.size() > closing.size() && word.substr(word.size() - closing.size()) == closing) {
-        word.remove_suffix(closing.size());
-        stripped = last = true;
-      }
-  }
-  return {begin, begin + word.size(), last, fold_for_matching(word).text};
+  const std::string_view letters = without_closing(word, {",", ".", ";", ":", ")", "\"", "\u201d"});
+  const bool last = !spaced || apostrophe != std::string_view::npos || letters.size() < word.size();
+  return {begin, begin + letters.size(), last, fold_for_matching(letters).text};
 }
 
 }  // namespace
@@ -152,7 +149,7 @@ std::vector<finding> find_organisation_short_forms(std::string_view text,
   // Folded words of each name, once; the names with one first word stand together.
   std::set<std::vector<std::string>> names;
   for (const finding& organisation : organisations) {
-    if (organisation.label != "KURUM" && organisation.label != "ORG") continue;
+    if (!is_organisation(organisation)) continue;
     std::vector<std::string> words = folded_name_words(organisation.text);
     if (words.size() >= 2) names.insert(std::move(words));
   }
@@ -185,10 +182,9 @@ std::vector<finding> find_organisation_short_forms(std::string_view text,
         ++matched;
       }
       if (matched < 2) continue;
-      const bool inside_found =
-          std::any_of(organisations.begin(), organisations.end(), [&](const finding& f) {
-            return (f.label == "KURUM" || f.label == "ORG") && f.start <= begin && end <= f.end;
-          });
+      const bool inside_found = std::any_of(
+          organisations.begin(), organisations.end(),
+          [&](const finding& f) { return is_organisation(f) && f.start <= begin && end <= f.end; });
       if (!inside_found)
         found.push_back({as_read(text.substr(begin, end - begin)), "KURUM", begin, end, detector::pattern});
     }

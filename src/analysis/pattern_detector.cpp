@@ -42,22 +42,14 @@ constexpr std::string_view web_address_pattern =
     R"((?::\d+)?(?:/[^\s<>"]*)?|@[a-z0-9_](?:[a-z0-9_.]*[a-z0-9_])?(?![\w@])))";
 
 // The span without the punctuation that closes the sentence or a bracket after an address.
+// A ")" stays when the address opens a bracket of its own ("wiki/Kapaklı_(Tekirdağ)").
 match_span without_closing_punctuation(std::string_view text, match_span span) {
   const std::string_view address = text.substr(span.begin, span.end - span.begin);
-  const bool opens_bracket = address.find('(') != std::string_view::npos;
-  std::size_t end = span.end;
-  for (bool stripped = true; stripped && end > span.begin;) {
-    stripped = false;
-    for (const std::string_view closing :
-         {".", ",", ";", ":", "!", "?", "'", "\"", "\u2019", "\u201d", ")"}) {
-      if (closing == ")" && opens_bracket) continue;
-      if (end - span.begin > closing.size() && text.substr(end - closing.size(), closing.size()) == closing) {
-        end -= closing.size();
-        stripped = true;
-      }
-    }
-  }
-  return {span.begin, end};
+  const std::string_view kept =
+      address.find('(') != std::string_view::npos
+          ? without_closing(address, {".", ",", ";", ":", "!", "?", "'", "\"", "\u2019", "\u201d"})
+          : without_closing(address, {".", ",", ";", ":", "!", "?", "'", "\"", "\u2019", "\u201d", ")"});
+  return {span.begin, span.begin + kept.size()};
 }
 
 // One pass: every distinct (optionally trimmed) matched text once, in order of

@@ -170,6 +170,18 @@ std::size_t hyphenation_end(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+std::string_view without_closing(std::string_view text, std::initializer_list<std::string_view> endings) {
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (const std::string_view ending : endings)
+      if (text.size() > ending.size() && text.ends_with(ending)) {
+        text.remove_suffix(ending.size());
+        stripped = true;
+      }
+  }
+  return text;
+}
+
 folded_text fold_for_matching(std::string_view text) {
   check_utf8(text);
   folded_text folded;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ std::size_t text_length(std::string_view text);
 bool has_non_whitespace(std::string_view text);
 // The first code point as UTF-8 ("" for an empty text).
 std::string first_character(std::string_view text);
+// The text without the endings it closes with, taken off again and again while one is there
+// ("Denetim).," gives "Denetim"); the text itself is never taken off whole.
+std::string_view without_closing(std::string_view text, std::initializer_list<std::string_view> endings);
 
 // A text as it is compared when letter case, line breaks and line-end hyphenation must not
 // matter (a name in a heading, broken over two lines or hyphenated at a line end is still the

@@ -127,6 +127,7 @@ class Generator:
         self.rng = rng
         self.resources = resources
         self.common_given, self.all_given, self.common_surnames, self.all_surnames = name_pools(resources, names)
+        self.last_person = None  # the names of the last person written, for {surname_again}
         self.cities = [clean_place(" ".join(c)) for c in resources["cities"]] or ["Ankara"]
         self.districts = [clean_place(" ".join(d)) for d in resources["districts"]] or ["Çankaya"]
         self.places = [clean_place(" ".join(p)) for p in resources["places"]] or ["Ankara"]
@@ -166,7 +167,7 @@ class Generator:
 
     def name_again(self, doc, part, suffix):
         """The given name or the surname alone of the last person named (as written there)."""
-        names = getattr(self, "last_person", None) or [title_tr(self.given()), title_tr(self.surname())]
+        names = self.last_person or [title_tr(self.given()), title_tr(self.surname())]
         doc.add(names[0] if part == "given" else names[-1], "PER")
         if suffix:
             doc.add(self.rng.choice(SUFFIXES + ["\u2019a", "\u2019e", "\u2019ın", "\u2019nın", "\u2019nin"]))
