@@ -3,6 +3,7 @@
 # them to tests/fixtures/corpus/. The producers come from install-producers.sh.
 #
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
+#   XeLaTeX     vekaletname (fontspec, Liberation Serif: CID TrueType fonts, Identity-H)
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
@@ -22,6 +23,12 @@ export SOURCE_DATE_EPOCH=1735689600 FORCE_SOURCE_DATE=1 TZ=UTC
 
 latex() { # NAME: two runs are not needed, the documents hold no references
   pdflatex -interaction=nonstopmode -halt-on-error -output-directory "$work" "$src/$1.tex" >"$work/$1.latex.log" ||
+    { tail -20 "$work/$1.latex.log" >&2; exit 1; }
+  cp "$work/$1.pdf" "$out/$1.pdf"
+}
+
+xelatex_pdf() { # NAME; run inside the work folder, whose name would otherwise go into the PDF's ID
+  (cd "$work" && xelatex -interaction=nonstopmode -halt-on-error "$src/$1.tex" >"$work/$1.latex.log") ||
     { tail -20 "$work/$1.latex.log" >&2; exit 1; }
   cp "$work/$1.pdf" "$out/$1.pdf"
 }
@@ -46,6 +53,7 @@ scan_page() { # PDF PAGE OUT.pdf: the page as a slightly rotated grey image, 150
 build() {
   case "$1" in
   tez_ot1 | bulten_t1) latex "$1" ;;
+  vekaletname) xelatex_pdf "$1" ;;
   fatura | dilekce | formlar | tutanak | epikriz)
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
@@ -80,5 +88,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi tarama karma)
 for name in "${names[@]}"; do build "$name"; done
