@@ -2,7 +2,7 @@
 # Installs the programs that make the PDFs of the test corpus (tests/fixtures/corpus).
 # Only needed to rebuild the corpus with make-corpus.sh; the tests read the committed PDFs.
 # pdflatex with Turkish babel (in texlive-lang-european) and T1 fonts (cm-super), XeLaTeX
-# with fontspec (texlive-xetex) and the Liberation fonts,
+# with fontspec (texlive-xetex) and the Liberation fonts, wkhtmltopdf,
 # LibreOffice Writer, pandoc, Chromium, poppler's tools, img2pdf and ImageMagick.
 set -euo pipefail
 
@@ -13,6 +13,7 @@ packages=(
   libreoffice-writer-nogui
   pandoc
   chromium
+  wkhtmltopdf
   poppler-utils img2pdf imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
 )

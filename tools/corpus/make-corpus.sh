@@ -7,6 +7,7 @@
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
+#   wkhtmltopdf yazisma (HTML e-mail thread printed with Qt WebKit)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
 #   mixed       karma (three LibreOffice pages, the second replaced by its scan)
 #
@@ -68,6 +69,12 @@ build() {
       --disable-component-update --disable-sync "--user-data-dir=$work/chromium-profile" \
       --no-pdf-header-footer "--print-to-pdf=$out/$1.pdf" "file://$src/$1.html" 2>/dev/null
     ;;
+  yazisma)
+    # Debian's wkhtmltopdf is built on unpatched Qt: no headers or footers, no X server needed
+    # with the offscreen platform. It writes the time of the run into the PDF.
+    QT_QPA_PLATFORM=offscreen wkhtmltopdf -q --page-size A4 --margin-top 15mm --margin-bottom 15mm \
+      --margin-left 16mm --margin-right 16mm --encoding utf-8 "$src/$1.html" "$out/$1.pdf" 2>/dev/null
+    ;;
   tarama)
     fodt tarama
     scan_page "$work/tarama.pdf" 1 "$out/tarama.pdf"
@@ -88,5 +95,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
 for name in "${names[@]}"; do build "$name"; done
