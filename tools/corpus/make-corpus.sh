@@ -71,7 +71,8 @@ build() {
     ;;
   yazisma)
     # Debian's wkhtmltopdf is built on unpatched Qt: no headers or footers, no X server needed
-    # with the offscreen platform. It writes the time of the run into the PDF.
+    # with the offscreen platform. It writes the time of the run and its fonts in no fixed
+    # order, so a rebuild changes the PDF's bytes though not its text.
     QT_QPA_PLATFORM=offscreen wkhtmltopdf -q --page-size A4 --margin-top 15mm --margin-bottom 15mm \
       --margin-left 16mm --margin-right 16mm --encoding utf-8 "$src/$1.html" "$out/$1.pdf" 2>/dev/null
     ;;
