@@ -3,9 +3,11 @@
 # them to tests/fixtures/corpus/. The producers come from install-producers.sh.
 #
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
+#   XeLaTeX     vekaletname (fontspec, Liberation Serif: CID TrueType fonts, Identity-H)
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
+#   wkhtmltopdf yazisma (HTML e-mail thread printed with Qt WebKit)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
 #   mixed       karma (three LibreOffice pages, the second replaced by its scan)
 #
@@ -22,6 +24,12 @@ export SOURCE_DATE_EPOCH=1735689600 FORCE_SOURCE_DATE=1 TZ=UTC
 
 latex() { # NAME: two runs are not needed, the documents hold no references
   pdflatex -interaction=nonstopmode -halt-on-error -output-directory "$work" "$src/$1.tex" >"$work/$1.latex.log" ||
+    { tail -20 "$work/$1.latex.log" >&2; exit 1; }
+  cp "$work/$1.pdf" "$out/$1.pdf"
+}
+
+xelatex_pdf() { # NAME; run inside the work folder, whose name would otherwise go into the PDF's ID
+  (cd "$work" && xelatex -interaction=nonstopmode -halt-on-error "$src/$1.tex" >"$work/$1.latex.log") ||
     { tail -20 "$work/$1.latex.log" >&2; exit 1; }
   cp "$work/$1.pdf" "$out/$1.pdf"
 }
@@ -46,6 +54,7 @@ scan_page() { # PDF PAGE OUT.pdf: the page as a slightly rotated grey image, 150
 build() {
   case "$1" in
   tez_ot1 | bulten_t1) latex "$1" ;;
+  vekaletname) xelatex_pdf "$1" ;;
   fatura | dilekce | formlar | tutanak | epikriz)
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
@@ -59,6 +68,13 @@ build() {
     chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync "--user-data-dir=$work/chromium-profile" \
       --no-pdf-header-footer "--print-to-pdf=$out/$1.pdf" "file://$src/$1.html" 2>/dev/null
+    ;;
+  yazisma)
+    # Debian's wkhtmltopdf is built on unpatched Qt: no headers or footers, no X server needed
+    # with the offscreen platform. It writes the time of the run and its fonts in no fixed
+    # order, so a rebuild changes the PDF's bytes though not its text.
+    QT_QPA_PLATFORM=offscreen wkhtmltopdf -q --page-size A4 --margin-top 15mm --margin-bottom 15mm \
+      --margin-left 16mm --margin-right 16mm --encoding utf-8 "$src/$1.html" "$out/$1.pdf" 2>/dev/null
     ;;
   tarama)
     fodt tarama
@@ -80,5 +96,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
 for name in "${names[@]}"; do build "$name"; done
