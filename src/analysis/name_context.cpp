@@ -79,7 +79,8 @@ std::vector<token> tokens_of(std::string_view text) {
 struct name_word {
   std::size_t end;
   bool last;
-  bool title_case;  // a capital, then a small letter
+  bool title_case;       // a capital, then a small letter
+  bool initial = false;  // a capital and a full stop ("H. Tarık Sözeri"): never a name's last word
 };
 
 bool is_label_word(const std::string& folded) {
@@ -109,6 +110,9 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, sha
     letters += c;
     end = next;
   }
+  if (letters.size() == 1 && wanted == shape::any && u_isupper(static_cast<UChar32>(letters.front())) &&
+      end + 1 == t.end && text[end] == '.')
+    return name_word{t.end, false, false, true};
   if (letters.size() < 2 || !u_isupper(static_cast<UChar32>(letters.front()))) return std::nullopt;
   const bool surname_in_capitals =
       after_title_case && letters.size() >= 3 && std::none_of(letters.begin(), letters.end(), [](char32_t c) {
@@ -147,7 +151,7 @@ bool starts_line_or_cell(const token& t) {
 // The name of one to `most` words from token `first` on, in one cell of one line.
 std::optional<finding> name_from(std::string_view text, const std::vector<token>& tokens, std::size_t first,
                                  std::size_t most, shape wanted) {
-  std::optional<std::size_t> end;
+  std::optional<std::size_t> end, end_before_initials;
   bool after_title_case = false;
   for (std::size_t i = first; i < tokens.size() && i < first + most; ++i) {
     if (i > first && starts_line_or_cell(tokens[i])) break;
@@ -157,12 +161,14 @@ std::optional<finding> name_from(std::string_view text, const std::vector<token>
       break;
     const std::optional<name_word> word = as_name_word(text, tokens[i], wanted, after_title_case);
     if (!word) break;
+    if (!word->initial) end_before_initials = word->end;
     end = word->end;
     after_title_case = word->title_case;
     if (word->last) break;
   }
-  if (!end) return std::nullopt;
-  return person_finding(text, tokens[first].begin, *end);
+  // Initials alone, or after the name's last word, name no one.
+  if (!end_before_initials) return std::nullopt;
+  return person_finding(text, tokens[first].begin, *end_before_initials);
 }
 
 // The length in tokens of the label that begins at token i, 0 when none does.
@@ -190,6 +196,80 @@ bool line_holds(std::string_view text, const std::vector<token>& tokens, std::si
   return false;
 }
 
+// Whether a token is an e-mail address in angle brackets, as mail headers write it after the
+// sender's name ("Alper Tuzcu <alper.tuzcu@ornek.com.tr>,").
+bool is_bracketed_address(std::string_view text, const token& t) {
+  const std::string_view written = text.substr(t.begin, t.end - t.begin);
+  return written.starts_with('<') && written.find('@') != std::string_view::npos &&
+         written.find('>') != std::string_view::npos;
+}
+
+// A word as an e-mail address writes it: lower case, the Turkish letters as their Latin bases.
+std::string address_spelling(const std::u32string& letters) {
+  std::string out;
+  for (const char32_t c : letters) {
+    const auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c == U'İ' ? U'i' : c)));
+    switch (lower) {
+      case U'ç':
+        out += 'c';
+        break;
+      case U'ğ':
+        out += 'g';
+        break;
+      case U'ı':
+        out += 'i';
+        break;
+      case U'ö':
+        out += 'o';
+        break;
+      case U'ş':
+        out += 's';
+        break;
+      case U'ü':
+        out += 'u';
+        break;
+      default:
+        out += encode_utf8(std::u32string(1, lower));
+    }
+  }
+  return out;
+}
+
+// Whether a capitalised word of three letters or more stands in the address's part before the
+// "@": an ordinary word too ("Tuzcu"), it is the name here ("alper.tuzcu@...").
+bool written_in_address(std::string_view text, const token& t, const std::string& local_part) {
+  const std::u32string letters = decode_utf8(text.substr(t.begin, t.end - t.begin));
+  if (letters.size() < 3 || !u_isupper(static_cast<UChar32>(letters.front())) ||
+      !std::all_of(letters.begin(), letters.end(), is_letter))
+    return false;
+  return local_part.find(address_spelling(letters)) != std::string::npos;
+}
+
+// The name words in front of token `address` on its line, up to four, two at least: a title
+// before them, or a word that closes with punctuation, ends them. A word of the address's local
+// part counts as a name word even when it is an ordinary word too.
+std::optional<finding> name_before_address(std::string_view text, const std::vector<token>& tokens,
+                                           std::size_t address) {
+  if (address == 0 || starts_line_or_cell(tokens[address])) return std::nullopt;
+  const std::string_view written =
+      text.substr(tokens[address].begin, tokens[address].end - tokens[address].begin);
+  const std::string local_part(written.substr(1, written.find('@') - 1));
+  std::size_t first = address;
+  std::optional<std::size_t> end;
+  while (first > 0 && address - first < 4) {
+    const token& t = tokens[first - 1];
+    std::optional<name_word> word = as_name_word(text, t, shape::any);
+    if (!word && written_in_address(text, t, local_part)) word = name_word{t.end, false, false};
+    if (!word || (word->last && first != address)) break;
+    if (!end && word->initial) break;
+    if (!end) end = word->end;
+    --first;
+    if (starts_line_or_cell(tokens[first])) break;
+  }
+  if (!end || address - first < 2) return std::nullopt;
+  return person_finding(text, tokens[first].begin, *end);
+}
+
 // Moves i to the name's last token: its words start no other name.
 void skip_name(const std::vector<token>& tokens, const finding& name, std::size_t& i) {
   while (i + 1 < tokens.size() && tokens[i + 1].end <= name.end) ++i;
@@ -202,6 +282,8 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
   const std::vector<token> tokens = tokens_of(text);
   std::vector<finding> found;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (rules.after_labels && is_bracketed_address(text, tokens[i]))
+      if (auto name = name_before_address(text, tokens, i)) found.push_back(std::move(*name));
     if (rules.after_labels) {
       if (const std::size_t length = label_at(tokens, i)) {
         i += length - 1;  // "Hasta Adı" is not read again as "Adı"
@@ -287,6 +369,33 @@ std::vector<finding> find_ordinary_name_parts_with_suffix(std::string_view text,
     found.push_back({std::string(word), "KISI", t.begin, t.begin + word.size(), detector::pattern});
   }
   return found;
+}
+
+void read_people_taken_for_places(std::vector<finding>& findings) {
+  // Words that make a place or an institution of the names before them.
+  static const std::set<std::string> place_words = {
+      "sokak",    "sok",  "cadde", "bulvar",  "mahalle", "meydan", "park", "plaza", "han",
+      "apartman", "site", "köy",   "holding", "grup",    "tepe",   "dağ",  "göl"};
+  for (finding& found : findings) {
+    if (found.source != detector::engine || found.label != "LOC") continue;
+    const std::vector<std::string> words = split_words(found.text);
+    if (words.size() < 2 || words.size() > 3) continue;
+    const bool capitalised = std::all_of(words.begin(), words.end(), [](const std::string& word) {
+      const std::u32string letters = decode_utf8(word);
+      return letters.size() >= 2 && std::all_of(letters.begin(), letters.end(), is_letter) &&
+             u_isupper(static_cast<UChar32>(letters.front()));
+    });
+    if (!capitalised) continue;
+    const std::string& given = words.front();
+    if (!is_given_name(given) || is_common_word(given) || is_mostly_not_person(given) || is_place_name(given))
+      continue;
+    const bool names_a_place = std::any_of(words.begin() + 1, words.end(), [](const std::string& word) {
+      const std::string folded = fold_for_matching(word).text;
+      return is_mostly_not_person(word) || is_place_name(word) || place_words.count(folded) > 0 ||
+             (is_common_word_form(word) && !is_common_word(word));
+    });
+    if (!names_a_place) found.label = "PER";
+  }
 }
 
 }  // namespace orvessa::analysis

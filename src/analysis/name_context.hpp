@@ -40,6 +40,13 @@ bool is_name_label(std::string_view word);
 // the engine reads an organisation or a place ("Avrupa Birliği", "Ali Sami Yen Stadı").
 std::vector<finding> find_names_in_prose(std::string_view text, const std::vector<finding>& engine_findings);
 
+// The engine's places of two or three capitalised words that are a person's name ("ERCAN KUŞ"
+// read as a place; institutions are left alone, as they often carry their founder's name): the first word a
+// given name that is neither an ordinary word nor a place, and no later word a place's or an institution's (a
+// city or district, "Sokak", "Caddesi", "Bankası"). They become people (label PER), so that the parts of the
+// name are masked where they stand alone.
+void read_people_taken_for_places(std::vector<finding>& findings);
+
 // A part of a found person's name that is an ordinary word too ("Çiftçi" of "Barış Çiftçi"),
 // standing alone where the text writes it as a name: with a capital and an apostrophe suffix
 // ("Çiftçi’nin", "ÇİFTÇİ'ye"). Such a part is no alias of its own (it would mask the word

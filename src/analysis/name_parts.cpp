@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,22 @@ std::vector<std::string> parts_of(const std::string& anchor) {
   return parts;
 }
 
+// The one person a part goes to: its only owner, or, when several people's names hold it, the
+// one whose name holds every word of the others' ("Tarık Sözeri" and "H. Tarık Sözeri" found
+// apart from "Hasan Tarık Sözeri" are that person written short, and "Sözeri" alone is his).
+// None when the names differ ("Ahmet Yılmaz" and "Ahmet Kaya": which Ahmet?).
+std::optional<std::size_t> sole_owner(const std::set<std::size_t>& owners,
+                                      const std::vector<std::set<std::string>>& words) {
+  for (const std::size_t candidate : owners) {
+    const bool holds_all = std::all_of(owners.begin(), owners.end(), [&](std::size_t other) {
+      return std::includes(words[candidate].begin(), words[candidate].end(), words[other].begin(),
+                           words[other].end());
+    });
+    if (holds_all) return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void add_name_parts(grouped_entities& groups) {
@@ -57,19 +74,26 @@ void add_name_parts(grouped_entities& groups) {
     for (const std::string& alias : records[r].aliases) holders[key(alias)].insert(r);
   std::map<std::string, std::set<std::size_t>> owners;
   std::vector<std::vector<std::string>> parts(records.size());
+  std::vector<std::set<std::string>> words(records.size());  // folded, of each person's name
   for (std::size_t r = 0; r < records.size(); ++r) {
     if (!is_person(records[r])) continue;
     parts[r] = parts_of(records[r].canonical_value);
     for (const std::string& part : parts[r]) owners[key(part)].insert(r);
+    for (const std::string& word : split_words(records[r].canonical_value)) words[r].insert(key(word));
   }
+  const auto owner_of = [&](const std::string& k) -> std::optional<std::size_t> {
+    const auto found = owners.find(k);
+    if (found == owners.end()) return std::nullopt;
+    return sole_owner(found->second, words);
+  };
 
   // A single-word person group that is one person's part joins that person.
   std::vector<bool> merged(records.size(), false);
   for (std::size_t r = 0; r < records.size(); ++r) {
     if (!is_person(records[r]) || split_words(records[r].canonical_value).size() != 1) continue;
-    const auto found = owners.find(key(records[r].canonical_value));
-    if (found == owners.end() || found->second.size() != 1) continue;
-    const std::size_t owner = *found->second.begin();
+    const std::optional<std::size_t> sole = owner_of(key(records[r].canonical_value));
+    if (!sole) continue;
+    const std::size_t owner = *sole;
     std::vector<std::string>& aliases = records[owner].aliases;
     for (const std::string& alias : records[r].aliases) {
       if (std::find(aliases.begin(), aliases.end(), alias) == aliases.end()) aliases.push_back(alias);
@@ -81,7 +105,7 @@ void add_name_parts(grouped_entities& groups) {
   for (std::size_t r = 0; r < records.size(); ++r) {
     for (const std::string& part : parts[r]) {
       const std::string k = key(part);
-      if (owners[k].size() != 1) continue;  // two people share it
+      if (owner_of(k) != r) continue;  // two people share it, or a longer name holds it
       bool held_elsewhere = false;
       for (const std::size_t holder : holders[k])
         held_elsewhere = held_elsewhere || (holder != r && !merged[holder]);

@@ -19,12 +19,15 @@ namespace {
 // A word of an organisation's name: a capital or a digit first ("Ege", "3M", "Ar-Ge", "San.").
 constexpr std::string_view name_word = R"([A-ZÇĞİÖŞÜÂÎÛ0-9][\w&'’.-]*)";
 
-// Legal forms, as written in title case, in capitals and abbreviated.
+// Legal forms, as written in title case, in capitals and abbreviated, and the forms of a law
+// office, which carries its lawyer's name ("Sözeri Hukuk Bürosu").
 constexpr std::string_view legal_form =
     R"((?:A\.[ ]?Ş\.|AŞ|A\.S\.|Ltd\.[ ]?Şti\.|LTD\.[ ]?ŞTİ\.|Şti\.|ŞTİ\.|Ltd\.|LTD\.)"
     R"(|Limited[ ]Şirketi|LİMİTED[ ]ŞİRKETİ|Anonim[ ]Şirketi|ANONİM[ ]ŞİRKETİ)"
     R"(|Kollektif[ ]Şirketi|Komandit[ ]Şirketi|Kooperatifi|KOOPERATİFİ|Holding|HOLDİNG)"
-    R"(|Vakfı|VAKFI|Derneği|DERNEĞİ))";
+    R"(|Vakfı|VAKFI|Derneği|DERNEĞİ)"
+    R"(|Hukuk[ ]Bürosu|HUKUK[ ]BÜROSU|Avukatlık[ ]Bürosu|AVUKATLIK[ ]BÜROSU|Avukatlık[ ]Ortaklığı)"
+    R"(|AVUKATLIK[ ]ORTAKLIĞI|Hukuk[ ]Ofisi|HUKUK[ ]OFİSİ))";
 
 // The legal form at the end of a found organisation, with the space before it.
 const pattern& trailing_legal_form_pattern() {

@@ -616,23 +616,33 @@ std::optional<match_span> find_first(const pattern& p, std::string_view text, st
   return m.search(from);
 }
 
-std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text) {
+std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text,
+                                            std::size_t longest) {
   check_utf8(text);
   matcher starts(start, text);
   matcher ends(end, text);
   std::vector<match_span> spans;
   // No match of `end` begins at or after this offset.
   std::size_t no_end_from = std::string_view::npos;
+  // The last end found, searched from `searched_from`: the nearest end of every offset from there
+  // to its start, so starts too far from it are not searched for an end again.
+  std::optional<match_span> known_end;
+  std::size_t searched_from = 0;
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const auto head = starts.search(pos);
     if (!head) break;
     if (head->begin == head->end) throw std::invalid_argument("the start pattern matches the empty text");
     std::optional<match_span> tail;
-    if (head->end < no_end_from) {
+    if (known_end && searched_from <= head->end && head->end <= known_end->begin) {
+      tail = known_end;
+    } else if (head->end < no_end_from) {
       tail = ends.search(head->end);
       if (!tail) no_end_from = head->end;
+      known_end = tail;
+      searched_from = head->end;
     }
+    if (tail && tail->end - head->begin > longest) tail.reset();
     if (tail) {
       spans.push_back({head->begin, tail->end});
       pos = tail->end;

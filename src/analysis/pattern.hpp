@@ -70,7 +70,11 @@ std::optional<match_span> find_first(const pattern& p, std::string_view text, st
 // any position and never matches the empty text (a list of literal alternatives none
 // of which is a prefix of another, for example); raises std::invalid_argument when
 // `start` matches the empty text.
-std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text);
+// With `longest`, a start whose nearest end would make a match longer than that many bytes
+// has no match, as if no end followed it (an address keyword with no house number after it
+// does not run on to one a page further down).
+std::vector<match_span> find_all_to_nearest(const pattern& start, const pattern& end, std::string_view text,
+                                            std::size_t longest = std::string_view::npos);
 // Every match that find_all reports replaced by `replacement`, inserted literally.
 std::string substitute_all(const pattern& p, std::string_view text, std::string_view replacement);
 // When the pattern matches a prefix of the text: the texts of its capturing groups in

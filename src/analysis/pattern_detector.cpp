@@ -41,6 +41,23 @@ constexpr std::string_view web_address_pattern =
     R"((?:com|net|org|info|biz|io|dev|app|me|co|tv|gov|edu|tr|de|uk|eu|nl|fr|us|ai|az)(?![\w@-]))"
     R"((?::\d+)?(?:/[^\s<>"]*)?|@[a-z0-9_](?:[a-z0-9_.]*[a-z0-9_])?(?![\w@])))";
 
+// Dates written in words, as notaries and courts write them beside the digits: "On dört Aralık
+// İki bin yirmi altı", "14 Aralık iki bin yirmi altı", "yirmi bir Mart bin dokuz yüz seksen
+// beş". The day or the year in words (a date all in digits is the date pass's).
+const std::string& written_date_pattern() {
+  static const std::string pattern = [] {
+    const std::string ones = "(?:bir|iki|üç|dört|beş|altı|yedi|sekiz|dokuz)";
+    const std::string tens = "(?:on|yirmi|otuz|kırk|elli|altmış|yetmiş|seksen|doksan)";
+    const std::string day = R"((?:(?:on|yirmi|otuz)(?:\s+)" + ones + ")?|" + ones + ")";
+    const std::string year = R"((?:bin\s+dokuz\s+yüz|iki\s+bin)(?:\s+)" + tens + R"()?(?:\s+)" + ones + ")?";
+    const std::string month =
+        "(?:ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eylül|ekim|kasım|aralık)";
+    return R"((?<!\w)(?:)" + day + R"(\s+)" + month + R"(\s+(?:)" + year + R"(|\d{4})|\d{1,2}\s+)" + month +
+           R"(\s+)" + year + R"()(?!\w))";
+  }();
+  return pattern;
+}
+
 // The span without the punctuation that closes the sentence or a bracket after an address.
 // A ")" stays when the address opens a bracket of its own ("wiki/Kapaklı_(Tekirdağ)").
 match_span without_closing_punctuation(std::string_view text, match_span span) {
@@ -67,17 +84,25 @@ void add_pass(std::vector<detection>& out, std::string_view text, const std::vec
   }
 }
 
+// The longest address in bytes that the detectors together take (find_all_detections), from its
+// street keyword to its house number, postcode or city. A keyword with none of them that near
+// is no address there: "Mahallesi, 214 ada, 7 parsel" in a
+// power of attorney would otherwise run on to the "No: 28417" at the foot of the page and take
+// the people and numbers in between with it.
+constexpr std::size_t longest_address = 200;
+
 // The matches of each pass, in pass order.
 struct pass_spans {
   std::vector<match_span> email, phone, address, date, price;
 };
 
-pass_spans find_pass_spans(std::string_view text) {
+pass_spans find_pass_spans(std::string_view text, std::size_t longest_address_match) {
   check_utf8(text);
   return {find_all_spans(compile_pattern(email_search_pattern, ignore_case), text),
           find_all_spans(compile_pattern(phone_pattern), text),
           find_all_to_nearest(compile_pattern(address_keyword_pattern, ignore_case_dot_all),
-                              compile_pattern(address_terminator_pattern, ignore_case_dot_all), text),
+                              compile_pattern(address_terminator_pattern, ignore_case_dot_all), text,
+                              longest_address_match),
           find_all_spans(compile_pattern(date_pattern, ignore_case), text),
           find_all_spans(compile_pattern(price_search_pattern, ignore_case), text)};
 }
@@ -104,7 +129,7 @@ const identifier_finding* overlapping(const std::vector<identifier_finding>& ide
 }  // namespace
 
 std::vector<detection> advanced_regex_parser(std::string_view text) {
-  const pass_spans spans = find_pass_spans(text);
+  const pass_spans spans = find_pass_spans(text, std::string_view::npos);
   std::vector<detection> found;
   add_pass(found, text, spans.email, "EPOSTA", false);
   add_pass(found, text, spans.phone, "TELEFON", true);
@@ -115,7 +140,7 @@ std::vector<detection> advanced_regex_parser(std::string_view text) {
 }
 
 std::vector<detection> find_all_detections(std::string_view text) {
-  pass_spans spans = find_pass_spans(text);
+  pass_spans spans = find_pass_spans(text, longest_address);
   std::vector<identifier_finding> identifiers = find_identifiers(text);  // sorted, apart
 
   // A phone or date match that covers exactly an identifier's text is kept and the identifier
@@ -161,6 +186,8 @@ std::vector<detection> find_all_detections(std::string_view text) {
       found.push_back({id.text, "TELEFON", id.begin, id.end});
   add_pass(found, text, spans.address, "ADRES", true);
   add_pass(found, text, spans.date, "TARIH", true);
+  add_pass(found, text, find_all_spans(compile_pattern(written_date_pattern(), ignore_case), text), "TARIH",
+           true);
   add_pass(found, text, spans.price, "FIYAT_TEKLIFI", true);
   for (const identifier_label& kind : identifier_labels) {
     std::unordered_set<std::string> seen;

@@ -32,7 +32,8 @@ std::vector<detection> advanced_regex_parser(std::string_view text);
 // numbers, then "TCKN", "VKN", "IBAN", "KART", "PLAKA"), and last web addresses ("WEB"). A
 // phone or date match that is only a piece of such a number is left out; one that covers
 // exactly the same text is kept in the number's place; an address that ends inside such a
-// number runs to its end.
+// number runs to its end. An address keyword whose nearest house number, postcode or city lies
+// more than 200 bytes on is no address here (advanced_regex_parser runs on to it).
 std::vector<detection> find_all_detections(std::string_view text);
 
 }  // namespace orvessa::analysis

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "analysis/lexicon.hpp"
@@ -132,6 +133,37 @@ std::size_t without_trailing_ordinary_words(std::string_view text, std::size_t s
   }
 }
 
+// Words that open a greeting or a letter and never begin a name ("Merhaba Tarık Bey",
+// "Sevgili Alper"), folded.
+bool is_salutation(const std::u32string& letters) {
+  // Folded: the i's are one letter ("sayın" reads "sayin").
+  static const std::set<std::string> salutations = {"merhaba",  "merhabalar", "sevgili", "selam",
+                                                    "selamlar", "sayin",      "sn",      "değerli",
+                                                    "kiymetli", "saygideğer", "günaydin"};
+  return salutations.count(fold_for_matching(encode_utf8(letters)).text) > 0;
+}
+
+// A person group begins at its first word that may begin a name: a greeting before it ("Sevgili
+// Alper") and a word without a capital before it ("sulh" that ends the line above "Tarık Bey")
+// are left out, unless the group has no capital letter at all.
+std::size_t without_leading_non_name_words(std::string_view text, std::size_t start, std::size_t end) {
+  const auto has_capital = [](const std::u32string& letters) {
+    return std::any_of(letters.begin(), letters.end(),
+                       [](char32_t c) { return u_isupper(static_cast<UChar32>(c)); });
+  };
+  if (!has_capital(letters_of(text, start, end))) return start;
+  while (true) {
+    std::size_t word_end = start;
+    while (word_end < end && !is_whitespace(at(text, word_end))) word_end = after(text, word_end);
+    std::size_t next = word_end;
+    while (next < end && is_whitespace(at(text, next))) next = after(text, next);
+    if (next >= end) return start;  // one word left: it stays
+    const std::u32string word = letters_of(text, start, word_end);
+    if (!is_salutation(word) && has_capital(word)) return start;
+    start = next;
+  }
+}
+
 // The finding of an engine group over text[start, end), cut to whole words and trimmed; nullopt
 // when nothing of it is left that may name anyone: an ordinary word alone, or a person of one
 // word without a capital letter ("hâlinde": masked wherever it stands, it would hide a word of
@@ -142,7 +174,10 @@ std::optional<finding> aligned_piece(std::string_view text, const finding& found
   while (start < end && !is_word_character(at(text, start))) start = after(text, start);
   while (end > start && is_whitespace(before(text, end))) end = base::previous_code_point_start(text, end);
   if (start >= end) return std::nullopt;
-  if (found.label == "PER") end = without_trailing_ordinary_words(text, start, end);
+  if (found.label == "PER") {
+    start = without_leading_non_name_words(text, start, end);
+    end = without_trailing_ordinary_words(text, start, end);
+  }
   std::string read = as_read(text.substr(start, end - start));
   if (read.empty() || is_ordinary_word(read)) return std::nullopt;
   const std::u32string letters = letters_of(text, start, end);

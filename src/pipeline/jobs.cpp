@@ -80,6 +80,8 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
   };
 }
 
+}  // namespace
+
 // Every detector over a text, as draft entries: the engine and the patterns, the engine again
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
 // none when empty), known names in running text that the engine read as nothing else, the other
@@ -98,12 +100,15 @@ std::vector<std::string> detect_drafts(const std::string& text, const analysis::
   // Grouping reads the draft texts "word (LABEL)": they are made from the findings here, once
   // the engine's findings are cut to whole words (a name cut inside a word would mask nothing).
   std::vector<analysis::finding> aligned = analysis::align_to_words(text, std::move(findings));
+  analysis::read_people_taken_for_places(aligned);
   std::vector<analysis::finding> more = analysis::find_ordinary_name_parts_with_suffix(text, aligned);
   for (analysis::finding& found : analysis::find_organisation_short_forms(text, aligned))
     more.push_back(std::move(found));
   for (analysis::finding& found : more) aligned.push_back(std::move(found));
   return analysis::draft_entries(aligned);
 }
+
+namespace {
 
 // The metadata document of a list of drafts: grouped, the parts of each name added, numbered.
 metadata::metadata_document document_from(const std::vector<std::string>& drafts,

@@ -30,6 +30,12 @@ struct loaded_engine {
 loaded_engine load_engine(const std::optional<std::filesystem::path>& model_dir = std::nullopt);
 
 // The heavy steps of the jobs, replaceable in tests.
+// Every detector over a text, as the masking job runs them before grouping: the engine and the
+// patterns, the engine again on the runs of capitals in title case (second_reading; none when
+// empty), and the rules beside the engine. Draft entries, "text (LABEL)".
+std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
+                                       const analysis::ner_pipeline& second_reading);
+
 struct masking_steps {
   // Loads the named-entity engine (from local files only).
   std::function<loaded_engine()> load_engine;

@@ -207,6 +207,36 @@ TEST(FindAllDetections, PiecesOfAValidatedNumberAreNotReportedAsPhonesOrDates) {
              {"IBAN", "TR330006100519786457841326"}}));
 }
 
+// Dates in words beside or instead of the digits, as notaries and courts write them.
+TEST(FindAllDetections, DatesWrittenInWords) {
+  using found = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, found> cases[] = {
+      {"14.12.2026 (On dört Aralık İki bin yirmi altı) günü",
+       {{"TARIH", "14.12.2026"}, {"TARIH", "On dört Aralık İki bin yirmi altı"}}},
+      {"ON DÖRT ARALIK İKİ BİN YİRMİ ALTI", {{"TARIH", "ON DÖRT ARALIK İKİ BİN YİRMİ ALTI"}}},
+      {"21 Mart bin dokuz yüz seksen beş doğumlu", {{"TARIH", "21 Mart bin dokuz yüz seksen beş"}}},
+      {"yirmi bir mart 2027 tarihinde", {{"TARIH", "yirmi bir mart 2027"}}},
+      {"21 Mart 1985", {{"TARIH", "21 Mart 1985"}}},  // all in digits: the date pass's, once
+      {"on iki bin lira, beş mart, iki bin yirmi altı", {}},
+      {"Onbeş Aralık", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(all_detections(text), expected) << text;
+}
+
+// An address keyword runs to its nearest house number, postcode or city only when that is near:
+// far away, it is another address's, and the words in between are no address.
+TEST(FindAllDetections, AnAddressKeywordDoesNotRunOnToAFarHouseNumber) {
+  using found = std::vector<std::pair<std::string, std::string>>;
+  const std::string powers =
+      "Zeytinli Mahallesi, 214 ada, 7 parsel sayılı taşınmazdaki hissemi dilediği kişiye dilediği bedelle "
+      "satmaya, bedelini peşin almaya, tapuda ferağ vermeye, taşınmaz üzerine ipotek tesis ettirmeye ve "
+      "ipoteği fek ettirmeye yetki verdim.\nYevmiye No: 28417";
+  EXPECT_EQ(all_detections(powers), found{});
+  EXPECT_EQ(advanced_regex_parser(powers).size(), 1u);  // the plain pass runs on to it
+  EXPECT_EQ(all_detections("Adres: Güzeloba Mahallesi 2246. Sokak No: 7 Muratpaşa"),
+            (found{{"ADRES", "Mahallesi 2246. Sokak No: 7"}}));
+}
+
 TEST(FindAllDetections, WebAddressesAndHandles) {
   using found = std::vector<std::pair<std::string, std::string>>;
   const std::pair<std::string, found> cases[] = {

@@ -41,6 +41,45 @@ TEST(NameContext, TheWordsAfterAFormLabelOrATitle) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
 }
 
+// A mail header's sender or recipient: the name words in front of an address in angle brackets.
+// A word of the address's local part is the name even when it is an ordinary word too ("Tuzcu").
+TEST(NameContext, TheNameBeforeAnAddressInAngleBracketsAndInitials) {
+  const std::pair<std::string, texts> cases[] = {
+      {"Bilgi: Onur Yalazan <onuryalazan@hotmail.com>, Alper Tuzcu <alper.tuzcu@ornek.com.tr>",
+       {"Onur Yalazan", "Alper Tuzcu"}},
+      {"Kime: Tuzcu Ahmet <ahmet@ornek.com>", {}},  // an ordinary word not in the address, one name left
+      {"Kimden: Özel Falez Şifa Hastanesi <info@falezsifa.com.tr>", {}},  // an institution
+      {"Kime: Muhasebe <muhasebe@ornek.com.tr>", {}},
+      {"Yazan: Alper Tuzcu alper.tuzcu@ornek.com.tr", {}},  // no brackets: no header
+      // after a title the label rule reads it, and the address rule again
+      {"Kimden: Av. H. Tarık Sözeri <tarik@sozeri.av.tr>", {"H. Tarık Sözeri", "H. Tarık Sözeri"}},
+      {"Av. M. Kaan Yücel ile", {"M. Kaan Yücel"}},
+      {"Sayın A. ile görüşüldü", {}},  // an initial alone names no one
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
+}
+
+// A given name and a surname that the engine read as a place become a person; a street, an
+// avenue or a country named after someone stays a place, and so do institutions.
+TEST(NameContext, APersonTakenForAPlaceIsAPerson) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ERCAN KUŞ", "PER"},         {"Nevra Özkardeş", "PER"}, {"Ercan", "LOC"},
+      {"Alper Sokak", "LOC"},       {"Gazi Bulvarı", "LOC"},   {"Türkiye Cumhuriyeti", "LOC"},
+      {"Ercan Kuş Caddesi", "LOC"}, {"Ercan Antalya", "LOC"},  {"Ercan 3. Kat", "LOC"},
+  };
+  for (const auto& [text, label] : cases) {
+    std::vector<finding> findings = {{text, "LOC", 0, text.size(), detector::engine}};
+    read_people_taken_for_places(findings);
+    EXPECT_EQ(findings[0].label, label) << text;
+  }
+  // Institutions and the other detectors' places are left as they are.
+  std::vector<finding> others = {{"Kılıç Zeytin", "ORG", 0, 12, detector::engine},
+                                 {"Ercan Kuş", "LOKASYON", 0, 10, detector::pattern}};
+  read_people_taken_for_places(others);
+  EXPECT_EQ(others[0].label, "ORG");
+  EXPECT_EQ(others[1].label, "LOKASYON");
+}
+
 TEST(NameContext, AKnownNameInCapitalsStartsAPersonInARowButNotInAHeading) {
   const std::pair<std::string, texts> cases[] = {
       {"11 İSMET GÜVENDİ 85689348506 D Blok 2", {"İSMET GÜVENDİ"}},

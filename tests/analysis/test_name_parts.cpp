@@ -56,6 +56,33 @@ TEST(NameParts, CommonWordsAndSharedPartsAreLeftOutAndNeverMergePeople) {
   EXPECT_FALSE(has(groups.entities[2], "Derya"));  // a common word too
 }
 
+// One person found in several written forms ("Tarık Sözeri" beside "Hasan Tarık Sözeri"):
+// the parts go to the longest name, which holds every word of the others, so "Sözeri" alone
+// is masked; two different names that share a word still give it to neither.
+TEST(NameParts, APartOfNamesThatNestGoesToTheLongest) {
+  grouped_entities groups;
+  groups.entities = {person("Tarık Sözeri", {"Tarık Sözeri"}),
+                     person("Hasan Tarık Sözeri", {"Hasan Tarık Sözeri"}), person("SÖZERİ", {"SÖZERİ"}),
+                     person("Ahmet Sözeri", {"Ahmet Sözeri"})};
+  add_name_parts(groups);
+  ASSERT_EQ(groups.entities.size(), 4u);
+  EXPECT_TRUE(has(groups.entities[1], "Tarık"));
+  EXPECT_TRUE(has(groups.entities[1], "Hasan"));
+  EXPECT_FALSE(has(groups.entities[0], "Tarık"));
+  // "Sözeri" is also Ahmet's: which one is meant is not known.
+  EXPECT_FALSE(has(groups.entities[1], "Sözeri"));
+  EXPECT_FALSE(has(groups.entities[3], "Sözeri"));
+
+  grouped_entities one_person;
+  one_person.entities = {person("Tarık Sözeri", {"Tarık Sözeri"}),
+                         person("Hasan Tarık Sözeri", {"Hasan Tarık Sözeri"}), person("SÖZERİ", {"SÖZERİ"})};
+  add_name_parts(one_person);
+  ASSERT_EQ(one_person.entities.size(), 2u);  // "SÖZERİ" alone joined the longest name
+  EXPECT_TRUE(has(one_person.entities[1], "SÖZERİ"));
+  EXPECT_TRUE(has(one_person.entities[1], "H. Sözeri"));
+  EXPECT_FALSE(has(one_person.entities[0], "Sözeri"));
+}
+
 TEST(NameParts, ASingleWordGroupThatIsOnePersonsPartJoinsThatPerson) {
   grouped_entities groups;
   groups.entities = {person("Ali Şahbaz", {"Ali Şahbaz"}), person("ŞAHBAZ", {"ŞAHBAZ", "ŞAHBAZ'ın"}),

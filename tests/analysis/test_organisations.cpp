@@ -39,6 +39,9 @@ TEST(Organisations, TheWordsBeforeALegalFormAreTheOrganisationAndItsNameAlone) {
       {"şirketimiz A.Ş. olarak", {}},                     // no name in front of the form
       {"Ege Dijital\nÇözümler A.Ş.", {"Çözümler A.Ş."}},  // a name stays on its line
       {"Derneğimiz ve Vakfımız", {}},
+      // a law office carries its lawyer's name
+      {"Sözeri Hukuk Bürosu\nKazım Dirik Caddesi", {"Sözeri Hukuk Bürosu", "Sözeri"}},
+      {"YÜCEL AVUKATLIK ORTAKLIĞI", {"YÜCEL AVUKATLIK ORTAKLIĞI", "YÜCEL"}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(organisations(text), expected) << text;
 }

@@ -152,6 +152,22 @@ TEST(PatternDetector, NearestEndSearchMatchesTheLazyPattern) {
     for (int i = static_cast<int>(random() % 25); i > 0; --i)
       text += alphabet[random() % std::size(alphabet)];
     ASSERT_EQ(find_all_to_nearest(start, end, text), find_all_spans(lazy, text)) << text;
+    // With a longest match: as if a start whose nearest end lies too far had no end.
+    for (const std::size_t longest : {std::size_t{2}, std::size_t{4}, std::size_t{9}}) {
+      std::vector<match_span> expected;
+      for (std::size_t pos = 0; pos <= text.size();) {
+        const auto head = find_first(start, text, pos);
+        if (!head) break;
+        const auto tail = find_first(end, text, head->end);
+        if (tail && tail->end - head->begin <= longest) {
+          expected.push_back({head->begin, tail->end});
+          pos = tail->end;
+        } else {
+          pos = head->begin + 1;
+        }
+      }
+      ASSERT_EQ(find_all_to_nearest(start, end, text, longest), expected) << text << ", longest " << longest;
+    }
   }
   EXPECT_THROW(find_all_to_nearest(compile_pattern("a*"), end, "x"), std::invalid_argument);
 }

@@ -53,6 +53,11 @@ TEST(WordAlignment, GroupsAreCutToTheWordsWhoseFirstPieceTheyHold) {
       {"a soft hyphen inside a name vanishes", "Ab\u00addülkerim Ünaldı", "Ab\u00addülkerim Ünal",
        "Abdülkerim Ünaldı"},
       {"a combining accent belongs to its word", "Ay\u0306se Kaya", "Ay", "Ay\u0306se"},
+      {"a greeting is no part of a name", "Sevgili Alper,", "Sevgili Alper", "Alper"},
+      {"in capitals too", "SAYIN AHMET YILMAZ", "SAYIN AHMET YILMAZ", "AHMET YILMAZ"},
+      {"nor a word without a capital from the line above", "bilirkişi ve sulh\nTarık Bey merhaba",
+       "sulh\nTarık", "Tarık"},
+      {"unless no word of the group has one", "sulh ahmet yılmaz", "sulh ahmet yılmaz", "sulh ahmet yılmaz"},
   };
   for (const auto& c : cases) {
     const std::vector<finding> aligned = align_to_words(c.text, {over(c.text, c.piece)});

@@ -1,5 +1,7 @@
-// orvessa-inspect drafts [--model DIR | --engine-json FILE] [FILE]: the draft entries of a
+// orvessa-inspect drafts [--all] [--model DIR | --engine-json FILE] [FILE]: the draft entries of a
 // text, JSON array. Without --engine-json the real engine runs (from DIR, or the model store).
+// --all: every detector as the masking job runs them (the engine on capitals in title case too,
+// and the rules beside the engine), instead of the engine and the patterns alone.
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -32,7 +34,7 @@ analysis::ner_pipeline engine_from_json(const std::string& path) {
 }  // namespace
 
 int run_drafts(const arguments& args) {
-  const parsed_arguments parsed = parse_arguments(args, {"--engine-json", "--model"});
+  const parsed_arguments parsed = parse_arguments(args, {"--engine-json", "--model"}, {"--all"});
   if (parsed.positionals.size() > 1) throw usage_error("expected at most one FILE");
   const auto engine_json = parsed.option("--engine-json");
   const auto model = parsed.option("--model");
@@ -48,7 +50,10 @@ int run_drafts(const arguments& args) {
   }
   const std::string text = read_input(
       parsed.positionals.empty() ? std::nullopt : std::optional<std::string>(parsed.positionals[0]));
-  std::cout << nlohmann::json(analysis::get_draft_entities_hybrid(text, engine)).dump(2) << "\n";
+  const std::vector<std::string> drafts = parsed.flag("--all")
+                                              ? pipeline::detect_drafts(text, engine, engine)
+                                              : analysis::get_draft_entities_hybrid(text, engine);
+  std::cout << nlohmann::json(drafts).dump(2) << "\n";
   return 0;
 }
 

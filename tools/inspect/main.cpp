@@ -76,7 +76,8 @@ const subcommand subcommands[] = {
     {"write-pdf", run_write_pdf, "write-pdf OUT.pdf [FILE]        the text written as a PDF"},
     {"paths", run_paths, "paths PATH                      the four companion paths, JSON object"},
     {"drafts", run_drafts,
-     "drafts [--model DIR | --engine-json FILE] [FILE]  the draft entries, JSON array of strings"},
+     "drafts [--all] [--model DIR | --engine-json FILE] [FILE]  the draft entries, JSON array of strings "
+     "(--all: every detector, as masking runs them)"},
     {"group", run_group,
      "group [FILE]                    grouped entities from a JSON array of draft entries"},
     {"assign", run_assign,
