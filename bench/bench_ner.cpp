@@ -144,9 +144,9 @@ BENCHMARK(BM_sgemm_eigen)
     ->UseRealTime();
 
 // One dense layer through apply_dense with each kernel (0 OpenBLAS, 1 AVX2, 2 AVX-512, 3
-// AMX; the AVX kernels on weights packed beforehand, as the model packs them at load), in
-// the shapes of the encoder's layers; the weights come from a pool larger than the caches,
-// as in a forward pass, where each layer's weights are read once.
+// bytes on AVX-512 VNNI, 4 AMX; numbered as the instruction sets they need; the kernels on weights packed
+// beforehand, as the model packs them at load), in the shapes of the encoder's layers; the weights come from
+// a pool larger than the caches, as in a forward pass, where each layer's weights are read once.
 void BM_dense(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), features = static_cast<int>(state.range(1)),
             inputs = static_cast<int>(state.range(2));
@@ -177,10 +177,10 @@ void BM_dense(benchmark::State& state) {
                          benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_dense)
-    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3}})
-    ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3}})
-    ->ArgsProduct({{510}, {256, 1024}, {256}, {2, 3}})
-    ->ArgsProduct({{510}, {256}, {1024}, {2, 3}})
+    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{510}, {256, 1024}, {256}, {2, 3, 4}})
+    ->ArgsProduct({{510}, {256}, {1024}, {2, 3, 4}})
     ->ArgNames({"rows", "features", "inputs", "kernel"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -196,7 +196,7 @@ def main():
         print(f"{n:>6} {ours_ms:>9.1f} {torch_ms:>9.1f} {fused_ms:>9.1f} {ours_ms / torch_ms:>10.2f} "
               f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f} "
               f"{m['logit_diff_vs_sgemm']:>10.1e}")
-    kernels = ["OpenBLAS sgemm (portable)", "AVX2 packed", "AVX-512 packed", "AMX"]
+    kernels = ["OpenBLAS sgemm (portable)", "AVX2 packed", "AVX-512 packed", "bytes on AVX-512 VNNI", "AMX"]
     print(f"dense kernel: {kernels[int(mine[LENGTHS[0]]['instruction_set'])]}; logit diff: the largest "
           f"difference from the same pass on OpenBLAS's sgemm (logits up to {mine[LENGTHS[0]]['largest_logit']:.1f})")
 

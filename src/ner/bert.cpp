@@ -223,6 +223,7 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
     apply_dense({in, rows, inputs}, {&target, 1}, workspace, model.kernel);
   };
   const float scale = 1.0f / std::sqrt(static_cast<float>(head_size));
+  const dense_kernel attention_kernel = single_precision_kernel(model.kernel);
   const int qkv_width = 3 * hidden;
   for (const bert_layer_weights& w : model.layers) {
     const dense_target query_key_value[] = {
@@ -252,14 +253,14 @@ std::vector<float> classify_tokens(const bert_model& model, const std::vector<st
           }
           // scores = softmax(scale * query key^T)
           const dense_target keys{key, nullptr, n, scores, n, qkv_width};
-          apply_dense({query, n, head_size, qkv_width}, {&keys, 1}, own_workspace, model.kernel, 1);
+          apply_dense({query, n, head_size, qkv_width}, {&keys, 1}, own_workspace, attention_kernel, 1);
           softmax_rows(scores, n, n, scale, model.instructions);
           // attended = scores value, with value's columns as the layer's weight rows
           for (int j = 0; j < n; ++j)
             for (int d = 0; d < head_size; ++d)
               values[static_cast<size_t>(d) * n + j] = value[static_cast<size_t>(j) * qkv_width + d];
           const dense_target mix{values, nullptr, head_size, out, hidden};
-          apply_dense({scores, n, n}, {&mix, 1}, own_workspace, model.kernel, 1);
+          apply_dense({scores, n, n}, {&mix, 1}, own_workspace, attention_kernel, 1);
         }
       });
     }

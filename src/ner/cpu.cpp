@@ -16,7 +16,7 @@ namespace orvessa::ner {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> names = {"portable", "avx2", "avx512", "amx"};
+constexpr std::array<std::string_view, 5> names = {"portable", "avx2", "avx512", "avx512_vnni", "amx"};
 
 #ifdef ORVESSA_X86_KERNELS
 
@@ -54,7 +54,8 @@ instruction_set processor_instruction_set() {
 #ifdef ORVESSA_X86_KERNELS
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return instruction_set::portable;
   if (!processor_has_avx512()) return instruction_set::avx2;
-  if (!processor_has_amx() || !system_allows_amx()) return instruction_set::avx512;
+  if (!__builtin_cpu_supports("avx512vnni")) return instruction_set::avx512;
+  if (!processor_has_amx() || !system_allows_amx()) return instruction_set::avx512_vnni;
   return instruction_set::amx;
 #else
   return instruction_set::portable;

@@ -16,16 +16,16 @@
 namespace orvessa::ner {
 
 // The instruction sets the engine has kernels for, each including the ones before it:
-// portable C++ (Eigen and OpenBLAS), AVX2 with FMA, AVX-512 (F, BW, VL, DQ), and AMX tiles
-// with bfloat16 on top of AVX-512.
-enum class instruction_set { portable, avx2, avx512, amx };
+// portable C++ (Eigen and OpenBLAS), AVX2 with FMA, AVX-512 (F, BW, VL, DQ), AVX-512 with
+// VNNI byte dot products, and AMX tiles with bfloat16 on top of them.
+enum class instruction_set { portable, avx2, avx512, avx512_vnni, amx };
 
 // The widest set this processor and its operating system run. On Linux this asks the
 // kernel once for permission to use the AMX tile registers.
 instruction_set processor_instruction_set();
 
 // The set the engine uses: the processor's, capped by the environment variable
-// ORVESSA_MAX_ISA ("portable", "avx2", "avx512" or "amx") when it is set, so that the
+// ORVESSA_MAX_ISA ("portable", "avx2", "avx512", "avx512_vnni" or "amx") when it is set, so that the
 // narrower kernels can be tested and timed on a wider processor. An unknown value is
 // ignored.
 instruction_set usable_instruction_set();

@@ -41,6 +41,13 @@ enum class dense_kernel {
   // FMA, 12 x 32 on AVX-512. Each result is one fused multiply-add chain over the inputs.
   avx2,
   avx512,
+  // Bytes on AVX-512 VNNI: each feature's weights in bytes of its own scale (made at load),
+  // each input row in bytes of its own scale (made on the call), the byte products summed
+  // exactly in 32 bits and scaled back. Results differ from single precision by the bytes'
+  // rounding (about 1% of a sum's terms); the named-entity figures of the bundled model do
+  // not move (tools/ner/README.md). For processors without AMX, where single precision
+  // cannot go faster than the processor's multiply-adds.
+  avx512_int8,
   // Intel AMX tile multiplies in bfloat16 with single-precision sums. Each input value is
   // split into three bfloat16 parts (high, middle, low: exact to about 2^-27) and each
   // weight into two (exact for F16 and BF16 weights, to about 2^-18 for F32 ones); the
@@ -71,6 +78,9 @@ void pack_into(float* out, const float* weight, int features, int inputs, dense_
 
 // The fastest kernel for these instructions.
 dense_kernel best_dense_kernel(instruction_set instructions);
+// The kernel for products whose both sides are computed (attention's scores and mix): the
+// byte kernel's single-precision sibling, any other kernel itself.
+dense_kernel single_precision_kernel(dense_kernel kernel);
 
 // Applies every target to the same input rows, spread over at most `threads` threads
 // (0: one per core; OpenBLAS keeps its own threading). `workspace` is scratch memory

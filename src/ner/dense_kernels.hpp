@@ -1,7 +1,8 @@
 #pragma once
 
 // The dense layers' own kernels behind apply_dense: single precision on AVX2 and AVX-512
-// (dense_avx.cpp), split bfloat16 on AMX tiles (dense_amx.cpp). Each reads the weights in
+// (dense_avx.cpp), split bfloat16 on AMX tiles (dense_amx.cpp), bytes on AVX-512 VNNI
+// (dense_int8.cpp). Each reads the weights in
 // its own packed layout: packed once at load (pack_weights), or on every call into the
 // workspace for targets without one (attention's keys and values).
 
@@ -52,5 +53,13 @@ size_t amx_packed_floats(int features, int inputs);
 void pack_for_amx(const float* weight, int features, int inputs, int weight_stride, float* out);
 void apply_amx(const dense_input& in, std::span<const dense_target> targets,
                std::vector<std::byte>& workspace, size_t threads);
+
+// AVX-512 VNNI: panels of 16 features, each group of 4 inputs as 16 x 4 weight bytes,
+// features padded to a multiple of 32 and inputs to a multiple of 4, then each feature's
+// scale and starting sum.
+size_t int8_packed_floats(int features, int inputs);
+void pack_for_int8(const float* weight, int features, int inputs, int weight_stride, float* out);
+void apply_int8(const dense_input& in, std::span<const dense_target> targets,
+                std::vector<std::byte>& workspace, size_t threads);
 
 }  // namespace orvessa::ner

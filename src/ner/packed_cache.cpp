@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bump when a packed layout changes: copies written by other versions are then ignored.
-constexpr int packed_layout_version = 1;
+// Bump when a packed layout changes, or the kernels' numbers: copies written by other versions
+// are then ignored. (2: the byte kernel took number 3 from AMX.)
+constexpr int packed_layout_version = 2;
 
 // 64-bit FNV-1a: enough to tell files apart, not a defence against anyone.
 uint64_t fnv1a(std::span<const std::byte> bytes, uint64_t hash = 14695981039346656037ull) {

@@ -25,9 +25,25 @@ std::vector<float> random_values(size_t count, std::mt19937& random, float scale
   return values;
 }
 
+// The most a sum can move when each of its inputs and weights is rounded to a byte of its
+// row's scale (its row's largest magnitude over 127): half a step of each side, times the
+// other side, and the two half steps together.
+double byte_rounding_bound(const float* inputs, const float* weights, int count) {
+  double input_step = 0, weight_step = 0;
+  for (int k = 0; k < count; ++k) {
+    input_step = std::max(input_step, std::abs(static_cast<double>(inputs[k])) / 127);
+    weight_step = std::max(weight_step, std::abs(static_cast<double>(weights[k])) / 127);
+  }
+  double bound = 0;
+  for (int k = 0; k < count; ++k)
+    bound += std::abs(inputs[k]) * weight_step / 2 + std::abs(weights[k]) * input_step / 2 +
+             input_step * weight_step / 4;
+  return bound;
+}
+
 // Every output against a double-precision sum, within a bound relative to the sum of the
 // terms' magnitudes: single precision for OpenBLAS and the AVX kernels, 2^-16 for the split
-// bfloat16 products.
+// bfloat16 products; the bytes' rounding for the byte kernel.
 // Rows and weight rows may lie further apart than their length (attention reads one
 // head's columns of a wider matrix), and the bias may be absent.
 TEST(Dense, MatchesDoublePrecisionForEveryShape) {
@@ -74,7 +90,12 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
             sum += term;
             magnitude += std::abs(term);
           }
-          ASSERT_NEAR(got, sum, tolerance * magnitude + 1e-7) << "row " << r << " feature " << f;
+          const double bound =
+              kernel == dense_kernel::avx512_int8
+                  ? byte_rounding_bound(&in[static_cast<size_t>(r) * in_stride],
+                                        &weight[static_cast<size_t>(f) * weight_stride], s.inputs)
+                  : tolerance * magnitude;
+          ASSERT_NEAR(got, sum, bound + 1e-6 * magnitude + 1e-7) << "row " << r << " feature " << f;
         }
       }
       // Weights packed beforehand (as at model load) give exactly what packing on the call gives.
