@@ -11,8 +11,9 @@ tokens against torch's fused forward over the same tokens in the fewest windows 
     cmake --build BUILD --target bench_ner orvessa-inspect
     /usr/bin/python3 bench/ner_vs_torch.py --bench BUILD/bin/bench_ner [--model DIR]
 
-ORVESSA_MAX_ISA=avx512 (or avx2, with OPENBLAS_CORETYPE=Haswell so that torch's OpenBLAS
-does the same) times the kernels of a processor without AMX (or without AVX-512).
+ORVESSA_MAX_ISA=avx512_vnni times the kernels of a processor without AMX (bytes on VNNI),
+avx512 those of one without VNNI either, avx2 (with OPENBLAS_CORETYPE=Haswell so that torch's
+OpenBLAS does the same) those of one without AVX-512.
 
 The model (about 440 MB, never committed) is generated into DIR on first use
 (default: build-bench/ner-model under the repository). Needs Debian's python3-torch.
