@@ -163,6 +163,15 @@ std::vector<detection> find_all_detections(std::string_view text) {
   };
   keep_pieces_apart(spans.phone);
   keep_pieces_apart(spans.date);
+  // A date in digits repeats its separator ("14.12.2026", "14/12/2026"); two different ones make
+  // a time span ("08.30-17.00") or a reference ("3.2-15"), and masked they would only hide it.
+  std::erase_if(spans.date, [&](const match_span& span) {
+    const std::string_view date = text.substr(span.begin, span.end - span.begin);
+    const std::size_t first = date.find_first_of("./-");
+    if (first == std::string_view::npos || date.find(' ') != std::string_view::npos) return false;
+    const std::size_t second = date.find_first_of("./-", first + 1);
+    return second != std::string_view::npos && date[second] != date[first];
+  });
   std::vector<identifier_finding> kept_identifiers;
   for (std::size_t i = 0; i < identifiers.size(); ++i)
     if (!dropped[i]) kept_identifiers.push_back(std::move(identifiers[i]));

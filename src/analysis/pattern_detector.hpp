@@ -33,7 +33,9 @@ std::vector<detection> advanced_regex_parser(std::string_view text);
 // phone or date match that is only a piece of such a number is left out; one that covers
 // exactly the same text is kept in the number's place; an address that ends inside such a
 // number runs to its end. An address keyword whose nearest house number, postcode or city lies
-// more than 200 bytes on is no address here (advanced_regex_parser runs on to it).
+// more than 200 bytes on is no address here (advanced_regex_parser runs on to it), and a date
+// in digits with two different separators ("08.30-17") is none. Dates written in words ("On
+// dört Aralık İki bin yirmi altı") come after the date pass's, also as "TARIH".
 std::vector<detection> find_all_detections(std::string_view text);
 
 }  // namespace orvessa::analysis

@@ -208,7 +208,7 @@ TEST(FindAllDetections, PiecesOfAValidatedNumberAreNotReportedAsPhonesOrDates) {
 }
 
 // Dates in words beside or instead of the digits, as notaries and courts write them.
-TEST(FindAllDetections, DatesWrittenInWords) {
+TEST(FindAllDetections, DatesInWordsAndInDigits) {
   using found = std::vector<std::pair<std::string, std::string>>;
   const std::pair<std::string, found> cases[] = {
       {"14.12.2026 (On dört Aralık İki bin yirmi altı) günü",
@@ -219,6 +219,9 @@ TEST(FindAllDetections, DatesWrittenInWords) {
       {"21 Mart 1985", {{"TARIH", "21 Mart 1985"}}},  // all in digits: the date pass's, once
       {"on iki bin lira, beş mart, iki bin yirmi altı", {}},
       {"Onbeş Aralık", {}},
+      // a date in digits repeats its separator; two different ones are a time span
+      {"hafta içi 08.30-17.00 saatleri, 14-12-2026 ve 14/12/26",
+       {{"TARIH", "14-12-2026"}, {"TARIH", "14/12/26"}}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(all_detections(text), expected) << text;
 }
