@@ -5,6 +5,7 @@
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
 #   XeLaTeX     vekaletname (fontspec, Liberation Serif: CID TrueType fonts, Identity-H)
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
+#   LibreOffice Calc  bordro (flat ODS written by sources/bordro.py, a landscape payroll sheet)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
 #   wkhtmltopdf yazisma (HTML e-mail thread printed with Qt WebKit)
@@ -34,7 +35,7 @@ xelatex_pdf() { # NAME; run inside the work folder, whose name would otherwise g
   cp "$work/$1.pdf" "$out/$1.pdf"
 }
 
-office_pdf() { # FILE (.fodt or .docx) -> $work/NAME.pdf
+office_pdf() { # FILE (.fodt, .fods or .docx) -> $work/NAME.pdf
   soffice --headless --norestore "-env:UserInstallation=file://$work/lo-profile" \
     --convert-to pdf --outdir "$work" "$1" >/dev/null
 }
@@ -58,6 +59,12 @@ build() {
   fatura | dilekce | formlar | tutanak | epikriz)
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
+    ;;
+  bordro)
+    python3 "$src/bordro.py" "$work/bordro.fods"
+    python3 "$src/bordro.py" --text "$out/bordro.txt"
+    office_pdf "$work/bordro.fods"
+    cp "$work/bordro.pdf" "$out/bordro.pdf"
     ;;
   ozgecmis | kira)
     pandoc "$src/$1.md" -o "$work/$1.docx"
@@ -96,5 +103,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz bordro ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
 for name in "${names[@]}"; do build "$name"; done
