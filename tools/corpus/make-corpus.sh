@@ -7,6 +7,7 @@
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
 #   LibreOffice Calc  bordro (flat ODS written by sources/bordro.py, a landscape payroll sheet)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
+#   pandoc + XeLaTeX      karar (Markdown -> LaTeX -> PDF, Liberation Serif)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
 #   wkhtmltopdf yazisma (HTML e-mail thread printed with Qt WebKit)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
@@ -71,6 +72,13 @@ build() {
     office_pdf "$work/$1.docx"
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
+  karar)
+    # pandoc runs XeLaTeX in a temporary folder of its own; from the work folder, so that
+    # no folder of the source tree goes into the PDF.
+    (cd "$work" && pandoc "$src/$1.md" -o "$work/$1.pdf" --pdf-engine=xelatex) ||
+      { echo "pandoc failed: $1" >&2; exit 1; }
+    cp "$work/$1.pdf" "$out/$1.pdf"
+    ;;
   hesap_ozeti | personel_listesi)
     chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync "--user-data-dir=$work/chromium-profile" \
@@ -103,5 +111,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz bordro ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz bordro ozgecmis kira karar hesap_ozeti personel_listesi yazisma tarama karma)
 for name in "${names[@]}"; do build "$name"; done
