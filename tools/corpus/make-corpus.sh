@@ -73,8 +73,8 @@ build() {
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
   karar)
-    # pandoc runs XeLaTeX in a temporary folder of its own; from the work folder, so that
-    # no folder of the source tree goes into the PDF.
+    # pandoc runs XeLaTeX in a temporary folder of its own, whose random name goes into the
+    # PDF's ID: a rebuild changes that ID (and the PDF's bytes), not its text.
     (cd "$work" && pandoc "$src/$1.md" -o "$work/$1.pdf" --pdf-engine=xelatex) ||
       { echo "pandoc failed: $1" >&2; exit 1; }
     cp "$work/$1.pdf" "$out/$1.pdf"
