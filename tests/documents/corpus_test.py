@@ -18,10 +18,14 @@ SOURCE = ""
 TEXT_TARGET = 99.0
 SCAN_TARGET = 95.0
 SCANNED = {"tarama"}
-FLOORS = {"hesap_ozeti": 96.0, "tarama": 94.9}
+# bordro: in the payroll sheet the lines of a cell that wraps (IBANs, the column headings, a
+# job title) are read as lines of their own above the row, not inside it (90.5 on arrival).
+FLOORS = {"hesap_ozeti": 96.0, "tarama": 94.9, "bordro": 90.4}
 # Table rows (%) whose cells stand together, in order, on one line: all of them, but for the
 # documents whose side-by-side boxes or multi-line rows the layout does not read as rows yet.
-ROW_FLOORS = {"tarama": 63.0}
+# bordro: the heading row and the seven employees' rows with a wrapped cell are not kept (11 of
+# 19 on arrival).
+ROW_FLOORS = {"tarama": 63.0, "bordro": 57.8}
 
 
 def load_scorer():

@@ -3,14 +3,14 @@
 # Only needed to rebuild the corpus with make-corpus.sh; the tests read the committed PDFs.
 # pdflatex with Turkish babel (in texlive-lang-european) and T1 fonts (cm-super), XeLaTeX
 # with fontspec (texlive-xetex) and the Liberation fonts, wkhtmltopdf,
-# LibreOffice Writer, pandoc, Chromium, poppler's tools, img2pdf and ImageMagick.
+# LibreOffice Writer and Calc, pandoc, Chromium, poppler's tools, img2pdf and ImageMagick.
 set -euo pipefail
 
 packages=(
   texlive-latex-base texlive-latex-recommended texlive-lang-european
   texlive-fonts-recommended cm-super
   texlive-xetex
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-calc-nogui
   pandoc
   chromium
   wkhtmltopdf

@@ -5,7 +5,9 @@
 #   pdflatex    tez_ot1 (Turkish babel, OT1), bulten_t1 (T1, two columns, hyphenation)
 #   XeLaTeX     vekaletname (fontspec, Liberation Serif: CID TrueType fonts, Identity-H)
 #   LibreOffice fatura, dilekce, formlar, tutanak, epikriz (flat ODT written by sources/fodt.py)
+#   LibreOffice Calc  bordro (flat ODS written by sources/bordro.py, a landscape payroll sheet)
 #   pandoc + LibreOffice  ozgecmis, kira (Markdown -> DOCX -> PDF)
+#   pandoc + XeLaTeX      karar (Markdown -> LaTeX -> PDF, Liberation Serif)
 #   Chromium    hesap_ozeti, personel_listesi (HTML printed to PDF)
 #   wkhtmltopdf yazisma (HTML e-mail thread printed with Qt WebKit)
 #   scan        tarama (a LibreOffice page rendered at 150 dpi, rotated 1 degree, img2pdf)
@@ -34,7 +36,7 @@ xelatex_pdf() { # NAME; run inside the work folder, whose name would otherwise g
   cp "$work/$1.pdf" "$out/$1.pdf"
 }
 
-office_pdf() { # FILE (.fodt or .docx) -> $work/NAME.pdf
+office_pdf() { # FILE (.fodt, .fods or .docx) -> $work/NAME.pdf
   soffice --headless --norestore "-env:UserInstallation=file://$work/lo-profile" \
     --convert-to pdf --outdir "$work" "$1" >/dev/null
 }
@@ -59,9 +61,22 @@ build() {
     fodt "$1"
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
+  bordro)
+    python3 "$src/bordro.py" "$work/bordro.fods"
+    python3 "$src/bordro.py" --text "$out/bordro.txt"
+    office_pdf "$work/bordro.fods"
+    cp "$work/bordro.pdf" "$out/bordro.pdf"
+    ;;
   ozgecmis | kira)
     pandoc "$src/$1.md" -o "$work/$1.docx"
     office_pdf "$work/$1.docx"
+    cp "$work/$1.pdf" "$out/$1.pdf"
+    ;;
+  karar)
+    # pandoc runs XeLaTeX in a temporary folder of its own, whose random name goes into the
+    # PDF's ID: a rebuild changes that ID (and the PDF's bytes), not its text.
+    (cd "$work" && pandoc "$src/$1.md" -o "$work/$1.pdf" --pdf-engine=xelatex) ||
+      { echo "pandoc failed: $1" >&2; exit 1; }
     cp "$work/$1.pdf" "$out/$1.pdf"
     ;;
   hesap_ozeti | personel_listesi)
@@ -96,5 +111,5 @@ build() {
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz ozgecmis kira hesap_ozeti personel_listesi yazisma tarama karma)
+[ ${#names[@]} -gt 0 ] || names=(tez_ot1 bulten_t1 vekaletname fatura dilekce formlar tutanak epikriz bordro ozgecmis kira karar hesap_ozeti personel_listesi yazisma tarama karma)
 for name in "${names[@]}"; do build "$name"; done
