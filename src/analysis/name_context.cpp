@@ -95,8 +95,10 @@ enum class shape { any, capitals, title };
 
 // After a name word in title case, a word in capitals is the surname as forms and theses write
 // it ("Ağah DEĞİRMENCİ", "Şeyma GÜLDOĞAN"), also when it is an ordinary word too; it ends the name.
+// So does an ordinary word right after a known given name ("Av. Cem Tatlıcı", "İLKER BAYINDIR"):
+// many surnames are ordinary words. A word with an ending ("Kuvvetleri") is none.
 std::optional<name_word> as_name_word(std::string_view text, const token& t, shape wanted,
-                                      bool after_title_case = false) {
+                                      bool after_title_case = false, bool after_given_name = false) {
   std::size_t end = t.begin;
   bool last = false;
   std::u32string letters;
@@ -133,8 +135,10 @@ std::optional<name_word> as_name_word(std::string_view text, const token& t, sha
   }
   const std::string word(text.substr(t.begin, end - t.begin));
   const std::string folded = fold_for_matching(word).text;
-  if ((!surname_in_capitals && is_common_word_form(word)) || is_label_word(folded) || is_field_label(word))
-    return std::nullopt;
+  if (is_label_word(folded) || is_field_label(word)) return std::nullopt;
+  const bool surname_after_given_name = after_given_name && letters.size() >= 3 && is_common_word(word);
+  if (surname_after_given_name) return name_word{end, true, false};
+  if (!surname_in_capitals && is_common_word_form(word)) return std::nullopt;
   return name_word{end, last || surname_in_capitals,
                    !surname_in_capitals && letters.size() > 1 && u_islower(static_cast<UChar32>(letters[1]))};
 }
@@ -148,18 +152,25 @@ bool starts_line_or_cell(const token& t) {
   return t.starts_line || t.starts_cell;
 }
 
+// Whether a word is a given name that is mostly written as one ("Cem", "İlker"; not "Avrupa").
+bool is_known_given_name(const std::string& folded) {
+  return is_given_name(folded) && !is_mostly_not_person(folded) && !is_common_word(folded);
+}
+
 // The name of one to `most` words from token `first` on, in one cell of one line.
 std::optional<finding> name_from(std::string_view text, const std::vector<token>& tokens, std::size_t first,
                                  std::size_t most, shape wanted) {
   std::optional<std::size_t> end, end_before_initials;
   bool after_title_case = false;
+  const bool starts_with_given_name = first < tokens.size() && is_known_given_name(tokens[first].folded);
   for (std::size_t i = first; i < tokens.size() && i < first + most; ++i) {
     if (i > first && starts_line_or_cell(tokens[i])) break;
     // A word with a colon, or just before one, is the next field's label ("Randevu Tarihi:").
     if (tokens[i].ends_label ||
         (i + 1 < tokens.size() && tokens[i + 1].ends_label && !tokens[i + 1].starts_line))
       break;
-    const std::optional<name_word> word = as_name_word(text, tokens[i], wanted, after_title_case);
+    const std::optional<name_word> word =
+        as_name_word(text, tokens[i], wanted, after_title_case, i == first + 1 && starts_with_given_name);
     if (!word) break;
     if (!word->initial) end_before_initials = word->end;
     end = word->end;
@@ -270,6 +281,16 @@ std::optional<finding> name_before_address(std::string_view text, const std::vec
   return person_finding(text, tokens[first].begin, *end);
 }
 
+// Whether a name from token `first` on is the whole of a table cell: it begins a cell or a line
+// and the next token begins one, a tab on one side at least ("Hazırlayan\tErtan Çınarlı\tSMMM").
+bool fills_a_cell(const std::vector<token>& tokens, std::size_t first, const finding& name) {
+  std::size_t next = first;
+  while (next < tokens.size() && tokens[next].end <= name.end) ++next;
+  const bool ends_cell = next == tokens.size() || starts_line_or_cell(tokens[next]);
+  const bool by_a_tab = tokens[first].starts_cell || (next < tokens.size() && tokens[next].starts_cell);
+  return starts_line_or_cell(tokens[first]) && ends_cell && by_a_tab;
+}
+
 // Moves i to the name's last token: its words start no other name.
 void skip_name(const std::vector<token>& tokens, const finding& name, std::size_t& i) {
   while (i + 1 < tokens.size() && tokens[i + 1].end <= name.end) ++i;
@@ -316,14 +337,18 @@ std::vector<finding> find_names_in_context(std::string_view text, const name_con
           wanted == shape::title && rules.names_in_prose && !is_mostly_not_person(tokens[i].folded);
       if (!in_row && !in_prose) continue;
       const std::optional<name_word> given = as_name_word(text, tokens[i], wanted);
-      if (!given || given->last || !as_name_word(text, tokens[i + 1], wanted, wanted == shape::title))
+      if (!given || given->last ||
+          !as_name_word(text, tokens[i + 1], wanted, wanted == shape::title,
+                        is_known_given_name(tokens[i].folded)))
         continue;
-      if (!in_prose && !line_holds(text, tokens, i, wanted == shape::capitals)) continue;
-      if (auto name = name_from(text, tokens, i, 3, wanted)) {
-        found.push_back(std::move(*name));
-        skip_name(tokens, found.back(), i);
-        break;
-      }
+      std::optional<finding> name = name_from(text, tokens, i, 3, wanted);
+      if (!name) continue;
+      if (!in_prose && !line_holds(text, tokens, i, wanted == shape::capitals) &&
+          !fills_a_cell(tokens, i, *name))
+        continue;
+      found.push_back(std::move(*name));
+      skip_name(tokens, found.back(), i);
+      break;
     }
   }
   return found;

@@ -25,10 +25,14 @@ struct name_context_rules {
 //   one to three name words in front of it;
 // - in capitals, a word of the given-name list followed by one or two more words, on a line that
 //   is not a heading in capitals; in title case the same on a line that holds a number (a row
-//   of a table or a list: "8 Fadime Uğurlu 82943648396 C Blok 8").
+//   of a table or a list: "8 Fadime Uğurlu 82943648396 C Blok 8"); in either case the same
+//   when the name is a whole table cell ("Hazırlayan\tErtan Çınarlı\tSMMM ...");
+// - before an e-mail address in angle brackets, as mail headers write the sender ("Alper Tuzcu
+//   <alper.tuzcu@...>"), two to four name words.
 // A name word starts with a capital letter, has two letters or more and no digit, and is not
 // an ordinary word, a label or a title; an apostrophe suffix or punctuation after a word ends
-// the name. The name's words stand on one line.
+// the name. Right after a known given name an ordinary word is the surname and ends the name
+// ("Cem Tatlıcı"); an initial ("H.") may begin a name. The name's words stand on one line.
 std::vector<finding> find_names_in_context(std::string_view text, const name_context_rules& rules = {});
 
 // Whether a word belongs to a label or title that stands before a person's name ("Davalı",

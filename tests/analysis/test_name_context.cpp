@@ -59,6 +59,22 @@ TEST(NameContext, TheNameBeforeAnAddressInAngleBracketsAndInitials) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(names(text, {true, false, false}), expected) << text;
 }
 
+// Many surnames are ordinary words ("tatlıcı", a confectioner; "bayındır", prosperous): right after
+// a known given name such a word is the surname. A name that is a whole table cell is a person
+// also on a line without a number (a signature row).
+TEST(NameContext, AnOrdinaryWordAfterAKnownGivenNameAndANameThatFillsACell) {
+  const std::pair<std::string, texts> cases[] = {
+      {"VEKİLİ : Av. Cem Tatlıcı, Cumhuriyet Mahallesi", {"Cem Tatlıcı"}},
+      {"11 İLKER BAYINDIR 26986696440 Bakım Teknisyeni", {"İLKER BAYINDIR"}},
+      {"Sinem Avşar\tErtan Çınarlı\tSMMM Gönül Yüksel", {"Sinem Avşar", "Ertan Çınarlı"}},
+      {"Hazırlayan\tMuhasebe Servisi\tOnay", {}},
+      {"Ertan Çınarlı bugün geldi", {}},      // not a cell, no number: the engine's to find
+      {"Birim\tDeniz Kuvvetleri\tOnay", {}},  // a word with an ending is no surname
+      {"Sayın Ahmet Kuvvetleri", {"Ahmet"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names(text), expected) << text;
+}
+
 // A given name and a surname that the engine read as a place become a person; a street, an
 // avenue or a country named after someone stays a place, and so do institutions.
 TEST(NameContext, APersonTakenForAPlaceIsAPerson) {
