@@ -264,7 +264,9 @@ std::optional<finding> name_before_address(std::string_view text, const std::vec
   if (address == 0 || starts_line_or_cell(tokens[address])) return std::nullopt;
   const std::string_view written =
       text.substr(tokens[address].begin, tokens[address].end - tokens[address].begin);
-  const std::string local_part(written.substr(1, written.find('@') - 1));
+  std::string local_part(written.substr(1, written.find('@') - 1));
+  std::transform(local_part.begin(), local_part.end(), local_part.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   std::size_t first = address;
   std::optional<std::size_t> end;
   while (first > 0 && address - first < 4) {

@@ -47,6 +47,7 @@ TEST(NameContext, TheNameBeforeAnAddressInAngleBracketsAndInitials) {
   const std::pair<std::string, texts> cases[] = {
       {"Bilgi: Onur Yalazan <onuryalazan@hotmail.com>, Alper Tuzcu <alper.tuzcu@ornek.com.tr>",
        {"Onur Yalazan", "Alper Tuzcu"}},
+      {"Kime: Alper Tuzcu <Alper.Tuzcu@Ornek.com.tr>", {"Alper Tuzcu"}},
       {"Kime: Tuzcu Ahmet <ahmet@ornek.com>", {}},  // an ordinary word not in the address, one name left
       {"Kimden: Özel Falez Şifa Hastanesi <info@falezsifa.com.tr>", {}},  // an institution
       {"Kime: Muhasebe <muhasebe@ornek.com.tr>", {}},
