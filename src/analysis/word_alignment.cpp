@@ -105,6 +105,11 @@ bool has_lower_case(const std::u32string& letters) {
                      [](char32_t c) { return u_islower(static_cast<UChar32>(c)); });
 }
 
+bool has_upper_case(const std::u32string& letters) {
+  return std::any_of(letters.begin(), letters.end(),
+                     [](char32_t c) { return u_isupper(static_cast<UChar32>(c)); });
+}
+
 // A person group that runs on past the name into the next cell of a table ("Levent Sarıgül
 // Randevu", "SERKAN KILIÇARSLAN Tutar") ends before its trailing ordinary words: as an alias,
 // the whole stretch would mask nothing elsewhere, and as a name its parts would mask the word.
@@ -147,11 +152,7 @@ bool is_salutation(const std::u32string& letters) {
 // Alper") and a word without a capital before it ("sulh" that ends the line above "Tarık Bey")
 // are left out, unless the group has no capital letter at all.
 std::size_t without_leading_non_name_words(std::string_view text, std::size_t start, std::size_t end) {
-  const auto has_capital = [](const std::u32string& letters) {
-    return std::any_of(letters.begin(), letters.end(),
-                       [](char32_t c) { return u_isupper(static_cast<UChar32>(c)); });
-  };
-  if (!has_capital(letters_of(text, start, end))) return start;
+  if (!has_upper_case(letters_of(text, start, end))) return start;
   while (true) {
     std::size_t word_end = start;
     while (word_end < end && !is_whitespace(at(text, word_end))) word_end = after(text, word_end);
@@ -159,7 +160,7 @@ std::size_t without_leading_non_name_words(std::string_view text, std::size_t st
     while (next < end && is_whitespace(at(text, next))) next = after(text, next);
     if (next >= end) return start;  // one word left: it stays
     const std::u32string word = letters_of(text, start, word_end);
-    if (!is_salutation(word) && has_capital(word)) return start;
+    if (!is_salutation(word) && has_upper_case(word)) return start;
     start = next;
   }
 }
@@ -180,10 +181,8 @@ std::optional<finding> aligned_piece(std::string_view text, const finding& found
   }
   std::string read = as_read(text.substr(start, end - start));
   if (read.empty() || is_ordinary_word(read)) return std::nullopt;
-  const std::u32string letters = letters_of(text, start, end);
   if (found.label == "PER" && read.find(' ') == std::string::npos &&
-      std::none_of(letters.begin(), letters.end(),
-                   [](char32_t c) { return u_isupper(static_cast<UChar32>(c)); }))
+      !has_upper_case(letters_of(text, start, end)))
     return std::nullopt;
   finding piece = found;
   piece.text = std::move(read);

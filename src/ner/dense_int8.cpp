@@ -25,7 +25,8 @@ int padded_inputs(int inputs) {
   return (inputs + group - 1) / group * group;
 }
 
-// A target's packed form, in one buffer: the weight bytes (panels of 16 features, each
+// A target's packed form, in one buffer (a multiple of 32 floats, so the next one stays
+// aligned): the weight bytes (panels of 16 features, each
 // input group of 4 as 64 bytes: feature after feature, its four inputs side by side), then
 // each feature's scale, then the sum of each feature's weights as its bytes give them (the
 // share of an input row's lowest value in every result).
@@ -218,7 +219,7 @@ void apply_int8(const dense_input& in, std::span<const dense_target> targets,
   const int padded = padded_inputs(in.inputs);
   size_t unpacked = 0;
   for (const dense_target& t : targets)
-    if (!t.packed) unpacked += (int8_packed_floats(t.features, in.inputs) + 15) / 16 * 16;
+    if (!t.packed) unpacked += int8_packed_floats(t.features, in.inputs);
   const size_t input_bytes = static_cast<size_t>(in.rows) * padded;
   const size_t needed = unpacked * sizeof(float) + (input_bytes + 63) / 64 * 64 +
                         2 * ((static_cast<size_t>(in.rows) * sizeof(float) + 63) / 64 * 64) + 64;
@@ -236,7 +237,7 @@ void apply_int8(const dense_input& in, std::span<const dense_target> targets,
     if (!packed) {
       pack_for_int8(t.weight, t.features, in.inputs, t.weight_stride, packing);
       packed = packing;
-      packing += (int8_packed_floats(t.features, in.inputs) + 15) / 16 * 16;
+      packing += int8_packed_floats(t.features, in.inputs);
     }
     for (int f = 0; f < t.features; f += pair_width) pairs.push_back({&t, packed, f});
     flops += 2.0 * in.rows * in.inputs * t.features;
