@@ -80,6 +80,7 @@ void BM_forward(benchmark::State& state) {
   state.counters["largest_logit"] = largest;
   state.counters["amx"] = kernel == dense_kernel::amx;
   state.counters["instruction_set"] = static_cast<double>(engine.model.instructions);
+  state.counters["kernel"] = static_cast<double>(kernel);
   state.counters["GFLOPS"] =
       benchmark::Counter(forward_flops(engine.model.config, static_cast<double>(state.range(0))),
                          benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
@@ -143,16 +144,21 @@ BENCHMARK(BM_sgemm_eigen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The instruction set a kernel needs.
+instruction_set needed_for(dense_kernel kernel) {
+  return kernel == dense_kernel::avx2_int8 ? instruction_set::avx2 : static_cast<instruction_set>(kernel);
+}
+
 // One dense layer through apply_dense with each kernel (0 OpenBLAS, 1 AVX2, 2 AVX-512, 3
-// bytes on AVX-512 VNNI, 4 AMX; numbered as the instruction sets they need; the kernels on weights packed
+// bytes on AVX-512 VNNI, 4 AMX, 5 bytes on AVX2; the first five numbered as the instruction
+// sets they need; the kernels on weights packed
 // beforehand, as the model packs them at load), in the shapes of the encoder's layers; the weights come from
 // a pool larger than the caches, as in a forward pass, where each layer's weights are read once.
 void BM_dense(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), features = static_cast<int>(state.range(1)),
             inputs = static_cast<int>(state.range(2));
   const auto kernel = static_cast<dense_kernel>(state.range(3));
-  const auto kernel_set = static_cast<instruction_set>(state.range(3));
-  if (kernel_set > usable_instruction_set())
+  if (needed_for(kernel) > usable_instruction_set())
     return state.SkipWithError("this processor lacks the instructions");
   const size_t weight_count = static_cast<size_t>(features) * inputs;
   const size_t pool = std::max<size_t>(1, (size_t{1} << 28) / (weight_count * sizeof(float)));  // 256 MB
@@ -177,8 +183,8 @@ void BM_dense(benchmark::State& state) {
                          benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_dense)
-    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3, 4}})
-    ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{128, 510}, {768, 3072}, {768}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{128, 510}, {768}, {3072}, {0, 1, 2, 3, 4, 5}})
     ->ArgsProduct({{510}, {256, 1024}, {256}, {2, 3, 4}})
     ->ArgsProduct({{510}, {256}, {1024}, {2, 3, 4}})
     ->ArgNames({"rows", "features", "inputs", "kernel"})

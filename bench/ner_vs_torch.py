@@ -12,8 +12,9 @@ tokens against torch's fused forward over the same tokens in the fewest windows 
     /usr/bin/python3 bench/ner_vs_torch.py --bench BUILD/bin/bench_ner [--model DIR]
 
 ORVESSA_MAX_ISA=avx512_vnni times the kernels of a processor without AMX (bytes on VNNI),
-avx512 those of one without VNNI either, avx2 (with OPENBLAS_CORETYPE=Haswell so that torch's
-OpenBLAS does the same) those of one without AVX-512.
+avx512 those of one without VNNI either (single precision), avx2 (with
+OPENBLAS_CORETYPE=Haswell so that torch's OpenBLAS does the same) those of one without
+AVX-512 (bytes on AVX2).
 
 The model (about 440 MB, never committed) is generated into DIR on first use
 (default: build-bench/ner-model under the repository). Needs Debian's python3-torch.
@@ -197,8 +198,9 @@ def main():
         print(f"{n:>6} {ours_ms:>9.1f} {torch_ms:>9.1f} {fused_ms:>9.1f} {ours_ms / torch_ms:>10.2f} "
               f"{ours_ms / fused_ms:>10.2f} {gflops:>8.1f} {gflops / sgemm_peak:>7.0%} {m['max_rss_MB']:>7.0f} "
               f"{m['logit_diff_vs_sgemm']:>10.1e}")
-    kernels = ["OpenBLAS sgemm (portable)", "AVX2 packed", "AVX-512 packed", "bytes on AVX-512 VNNI", "AMX"]
-    print(f"dense kernel: {kernels[int(mine[LENGTHS[0]]['instruction_set'])]}; logit diff: the largest "
+    kernels = ["OpenBLAS sgemm (portable)", "AVX2 packed", "AVX-512 packed", "bytes on AVX-512 VNNI", "AMX",
+               "bytes on AVX2"]
+    print(f"dense kernel: {kernels[int(mine[LENGTHS[0]]['kernel'])]}; logit diff: the largest "
           f"difference from the same pass on OpenBLAS's sgemm (logits up to {mine[LENGTHS[0]]['largest_logit']:.1f})")
 
     inspect = os.path.join(os.path.dirname(os.path.abspath(args.bench)), "orvessa-inspect")

@@ -46,9 +46,10 @@ void packed_weights::release::operator()(float* memory) const {
 
 size_t packed_floats(int features, int inputs, dense_kernel kernel) {
   if (kernel == dense_kernel::blas || features <= 0 || inputs <= 0) return 0;
-  const size_t floats = kernel == dense_kernel::amx           ? amx_packed_floats(features, inputs)
-                        : kernel == dense_kernel::avx512_int8 ? int8_packed_floats(features, inputs)
-                                                              : avx_packed_floats(features, inputs);
+  const size_t floats = kernel == dense_kernel::amx ? amx_packed_floats(features, inputs)
+                        : kernel == dense_kernel::avx512_int8 || kernel == dense_kernel::avx2_int8
+                            ? int8_packed_floats(features, inputs)
+                            : avx_packed_floats(features, inputs);
   return (floats + 15) / 16 * 16;
 }
 
@@ -69,6 +70,7 @@ void pack_into(float* out, const float* weight, int features, int inputs, dense_
   if (packed_floats(features, inputs, kernel) == 0) return;
   const auto pack = kernel == dense_kernel::amx           ? pack_for_amx
                     : kernel == dense_kernel::avx512_int8 ? pack_for_int8
+                    : kernel == dense_kernel::avx2_int8   ? pack_for_avx2_int8
                                                           : pack_for_avx;
   pack(weight, features, inputs, weight_stride, out);
 }
@@ -85,7 +87,7 @@ dense_kernel best_dense_kernel(instruction_set instructions) {
     case instruction_set::portable:
       return dense_kernel::blas;
     case instruction_set::avx2:
-      return dense_kernel::avx2;
+      return dense_kernel::avx2_int8;
     case instruction_set::avx512:
       return dense_kernel::avx512;
     case instruction_set::avx512_vnni:
@@ -97,7 +99,9 @@ dense_kernel best_dense_kernel(instruction_set instructions) {
 }
 
 dense_kernel single_precision_kernel(dense_kernel kernel) {
-  return kernel == dense_kernel::avx512_int8 ? dense_kernel::avx512 : kernel;
+  return kernel == dense_kernel::avx512_int8 ? dense_kernel::avx512
+         : kernel == dense_kernel::avx2_int8 ? dense_kernel::avx2
+                                             : kernel;
 }
 
 void apply_dense(const dense_input& in, std::span<const dense_target> targets,
@@ -105,8 +109,8 @@ void apply_dense(const dense_input& in, std::span<const dense_target> targets,
   if (in.rows <= 0 || targets.empty()) return;
 #ifdef ORVESSA_X86_KERNELS
   if (kernel == dense_kernel::amx && in.inputs > 0) return apply_amx(in, targets, workspace, threads);
-  if (kernel == dense_kernel::avx512_int8 && in.inputs > 0)
-    return apply_int8(in, targets, workspace, threads);
+  if ((kernel == dense_kernel::avx512_int8 || kernel == dense_kernel::avx2_int8) && in.inputs > 0)
+    return apply_int8(in, targets, workspace, kernel == dense_kernel::avx512_int8, threads);
   if ((kernel == dense_kernel::avx2 || kernel == dense_kernel::avx512) && in.inputs > 0)
     return apply_avx(in, targets, workspace, kernel == dense_kernel::avx512, threads);
 #endif

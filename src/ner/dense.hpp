@@ -54,6 +54,11 @@ enum class dense_kernel {
   // five products whose size is above 2^-27 of the whole are summed. Results agree with
   // single precision to a few units in its last place for F16/BF16 models.
   amx,
+  // Bytes on AVX2 (no VNNI needed), as avx512_int8 but with each feature's weights as
+  // integers in [-63, 63] rather than [-127, 127]: the byte products are summed in pairs
+  // into 16 bits, which full bytes on both sides could pass. For processors without
+  // AVX-512, where single precision cannot go faster than the processor's multiply-adds.
+  avx2_int8,
 };
 
 // Weights rearranged once for one kernel's reading (nothing for OpenBLAS, which reads the

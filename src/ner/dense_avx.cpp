@@ -128,11 +128,6 @@ ORVESSA_AVX512 void tiles_avx512(const tile_job& job, int rows) {
   }
 }
 
-// Eight lanes [0, count) of a maskload/maskstore mask, count clamped to [0, 8].
-ORVESSA_AVX2 inline __m256i first_lanes(int count) {
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
 // `rows` x 16 results on AVX2: one panel's 16 features in two registers per row.
 template <int rows>
 ORVESSA_AVX2 void tile_avx2(const tile_job& job, const float* panel, const float* bias, float* out,

@@ -46,11 +46,15 @@ size_t int8_packed_floats(int features, int inputs) {
   return layout_of(features, inputs).floats();
 }
 
-// Each feature's weights in signed bytes of its own scale (its largest magnitude maps to 127,
-// rounded to nearest), laid out as int8_layout says.
-void pack_for_int8(const float* weight, int features, int inputs, int weight_stride, float* out) {
+namespace {
+
+// Each feature's weights in signed bytes of its own scale (its largest magnitude maps to
+// `largest_step`, rounded to nearest), laid out as int8_layout says.
+void pack_bytes(const float* weight, int features, int inputs, int weight_stride, float* out,
+                int largest_step) {
   const int stride = row_stride(weight_stride, inputs);
   const int8_layout layout = layout_of(features, inputs);
+  const auto steps = static_cast<float>(largest_step);
   auto* bytes = reinterpret_cast<int8_t*>(out);
   auto* scales = out + layout.weight_bytes() / sizeof(float);
   float* sums = scales + layout.features;
@@ -58,13 +62,13 @@ void pack_for_int8(const float* weight, int features, int inputs, int weight_str
     const float* row = f < features ? weight + static_cast<size_t>(f) * stride : nullptr;
     float largest = 0;
     for (int k = 0; row && k < inputs; ++k) largest = std::max(largest, std::abs(row[k]));
-    const float scale = largest / 127.0f;
-    const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
+    const float scale = largest / steps;
+    const float inverse = largest > 0 ? steps / largest : 0.0f;
     int32_t sum = 0;
     int8_t* panel = bytes + static_cast<size_t>(f / panel_width) * layout.inputs * panel_width;
     for (int k = 0; k < layout.inputs; ++k) {
       const int8_t q = row && k < inputs
-                           ? static_cast<int8_t>(std::lrint(std::clamp(row[k] * inverse, -127.0f, 127.0f)))
+                           ? static_cast<int8_t>(std::lrint(std::clamp(row[k] * inverse, -steps, steps)))
                            : 0;
       sum += q;
       panel[static_cast<size_t>(k / group) * panel_width * group + (f % panel_width) * group + k % group] = q;
@@ -72,6 +76,16 @@ void pack_for_int8(const float* weight, int features, int inputs, int weight_str
     scales[f] = scale;
     sums[f] = scale * static_cast<float>(sum);
   }
+}
+
+}  // namespace
+
+void pack_for_int8(const float* weight, int features, int inputs, int weight_stride, float* out) {
+  pack_bytes(weight, features, inputs, weight_stride, out, avx512_weight_steps);
+}
+
+void pack_for_avx2_int8(const float* weight, int features, int inputs, int weight_stride, float* out) {
+  pack_bytes(weight, features, inputs, weight_stride, out, avx2_weight_steps);
 }
 
 namespace {
@@ -119,8 +133,9 @@ ORVESSA_AVX512_VNNI void quantize_rows(const float* in, size_t in_stride, int ro
     }
     float low = _mm512_reduce_min_ps(lows), high = _mm512_reduce_max_ps(highs);
     for (int j = k; j < inputs; ++j) low = std::min(low, row[j]), high = std::max(high, row[j]);
-    const float inverse = high > low ? 255.0f / (high - low) : 0.0f;
-    row_scales[r] = (high - low) / 255.0f;
+    constexpr auto steps = static_cast<float>(avx512_input_steps);
+    const float inverse = high > low ? steps / (high - low) : 0.0f;
+    row_scales[r] = (high - low) / steps;
     row_lows[r] = low;
     const __m512 low_vector = _mm512_set1_ps(low), inverse_vector = _mm512_set1_ps(inverse);
     for (k = 0; k + 16 <= inputs; k += 16) {
@@ -203,6 +218,118 @@ ORVESSA_AVX512_VNNI void tiles_int8(const int8_tile_job& job, int rows) {
   }
 }
 
+// Eight values' steps above `low`, rounded to nearest.
+ORVESSA_AVX2 inline __m256i steps_of(const float* values, __m256 low, __m256 inverse) {
+  return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(values), low), inverse));
+}
+
+// The same rounding on AVX2, in avx2_input_steps steps.
+ORVESSA_AVX2 void quantize_rows_avx2(const float* in, size_t in_stride, int rows, int inputs, int padded,
+                                     uint8_t* out, float* row_scales, float* row_lows) {
+  constexpr auto steps = static_cast<float>(avx2_input_steps);
+  for (int r = 0; r < rows; ++r) {
+    const float* row = in + r * in_stride;
+    uint8_t* bytes = out + static_cast<size_t>(r) * padded;
+    __m256 lows = _mm256_set1_ps(row[0]), highs = lows;
+    int k = 0;
+    for (; k + 8 <= inputs; k += 8) {
+      const __m256 x = _mm256_loadu_ps(row + k);
+      lows = _mm256_min_ps(lows, x);
+      highs = _mm256_max_ps(highs, x);
+    }
+    alignas(32) float low_lanes[8], high_lanes[8];
+    _mm256_store_ps(low_lanes, lows);
+    _mm256_store_ps(high_lanes, highs);
+    float low = *std::min_element(low_lanes, low_lanes + 8),
+          high = *std::max_element(high_lanes, high_lanes + 8);
+    for (int j = k; j < inputs; ++j) low = std::min(low, row[j]), high = std::max(high, row[j]);
+    const float inverse = high > low ? steps / (high - low) : 0.0f;
+    row_scales[r] = (high - low) / steps;
+    row_lows[r] = low;
+    const __m256 low_vector = _mm256_set1_ps(low), inverse_vector = _mm256_set1_ps(inverse);
+    // 32 values a step: four registers of 32-bit steps packed to bytes with unsigned
+    // saturation, which interleaves the registers' 128-bit halves; the permute undoes it.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (k = 0; k + 32 <= inputs; k += 32) {
+      const __m256i words0 = _mm256_packus_epi32(steps_of(row + k, low_vector, inverse_vector),
+                                                 steps_of(row + k + 8, low_vector, inverse_vector));
+      const __m256i words1 = _mm256_packus_epi32(steps_of(row + k + 16, low_vector, inverse_vector),
+                                                 steps_of(row + k + 24, low_vector, inverse_vector));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + k),
+                          _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words0, words1), order));
+    }
+    for (; k < inputs; ++k)
+      bytes[k] = static_cast<uint8_t>(
+          std::clamp(std::lrint((row[k] - low) * inverse), 0L, static_cast<long>(avx2_input_steps)));
+    for (; k < padded; ++k) bytes[k] = 0;
+  }
+}
+
+// `rows` x 16 results of one panel on AVX2: per group of four inputs, the row's four bytes
+// times each feature's four weights, summed in pairs into 16 bits (vpmaddubsw, which the
+// steps keep from saturating), the pairs into 32 bits (vpmaddwd by ones), then into the sums.
+template <int rows>
+ORVESSA_AVX2 void panel_avx2_int8(const int8_tile_job& job, const int8_t* panel, const float* scales,
+                                  const float* weight_sums, const float* bias, float* out, int features) {
+  __m256i sums[rows][2];
+#pragma GCC unroll 8
+  for (int r = 0; r < rows; ++r) sums[r][0] = sums[r][1] = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi16(1);
+  for (int g = 0; g < job.groups; ++g) {
+    const __m256i w0 =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(panel + static_cast<size_t>(g) * 64));
+    const __m256i w1 =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(panel + static_cast<size_t>(g) * 64 + 32));
+#pragma GCC unroll 8
+    for (int r = 0; r < rows; ++r) {
+      int32_t four;
+      std::memcpy(&four, job.in + r * job.in_stride + static_cast<size_t>(g) * group, sizeof four);
+      const __m256i a = _mm256_set1_epi32(four);
+      sums[r][0] = _mm256_add_epi32(sums[r][0], _mm256_madd_epi16(_mm256_maddubs_epi16(a, w0), ones));
+      sums[r][1] = _mm256_add_epi32(sums[r][1], _mm256_madd_epi16(_mm256_maddubs_epi16(a, w1), ones));
+    }
+  }
+  const __m256i low = first_lanes(features), high = first_lanes(features - 8);
+  const __m256 scale0 = _mm256_load_ps(scales), scale1 = _mm256_load_ps(scales + 8);
+  const __m256 weight_sum0 = _mm256_load_ps(weight_sums), weight_sum1 = _mm256_load_ps(weight_sums + 8);
+  const __m256 bias0 = bias ? _mm256_maskload_ps(bias, low) : _mm256_setzero_ps();
+  const __m256 bias1 = bias ? _mm256_maskload_ps(bias + 8, high) : _mm256_setzero_ps();
+#pragma GCC unroll 8
+  for (int r = 0; r < rows; ++r) {
+    const __m256 row_scale = _mm256_set1_ps(job.row_scales[r]), row_low = _mm256_set1_ps(job.row_lows[r]);
+    const __m256 out0 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][0]), _mm256_mul_ps(row_scale, scale0),
+                                        _mm256_fmadd_ps(row_low, weight_sum0, bias0));
+    const __m256 out1 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][1]), _mm256_mul_ps(row_scale, scale1),
+                                        _mm256_fmadd_ps(row_low, weight_sum1, bias1));
+    _mm256_maskstore_ps(out + r * job.ldc, low, out0);
+    _mm256_maskstore_ps(out + r * job.ldc + 8, high, out1);
+  }
+}
+
+constexpr int avx2_tile_rows = 4;
+
+// The pair's two panels one after the other (features past the first 16 in the second).
+template <int rows>
+ORVESSA_AVX2 void pair_avx2_int8(const int8_tile_job& job) {
+  panel_avx2_int8<rows>(job, job.panels, job.scales, job.sums, job.bias, job.out, std::min(16, job.features));
+  if (job.features > 16)
+    panel_avx2_int8<rows>(job, job.panels + job.panel_bytes, job.scales + 16, job.sums + 16,
+                          job.bias ? job.bias + 16 : nullptr, job.out + 16, job.features - 16);
+}
+
+ORVESSA_AVX2 void tiles_avx2_int8(const int8_tile_job& job, int rows) {
+  switch (rows) {
+    case 1:
+      return pair_avx2_int8<1>(job);
+    case 2:
+      return pair_avx2_int8<2>(job);
+    case 3:
+      return pair_avx2_int8<3>(job);
+    default:
+      return pair_avx2_int8<4>(job);
+  }
+}
+
 #endif
 
 struct int8_pair {
@@ -214,7 +341,7 @@ struct int8_pair {
 }  // namespace
 
 void apply_int8(const dense_input& in, std::span<const dense_target> targets,
-                std::vector<std::byte>& workspace, size_t threads) {
+                std::vector<std::byte>& workspace, bool avx512_vnni, size_t threads) {
 #ifdef ORVESSA_X86_KERNELS
   const int padded = padded_inputs(in.inputs);
   size_t unpacked = 0;
@@ -235,7 +362,8 @@ void apply_int8(const dense_input& in, std::span<const dense_target> targets,
   for (const dense_target& t : targets) {
     const float* packed = t.packed;
     if (!packed) {
-      pack_for_int8(t.weight, t.features, in.inputs, t.weight_stride, packing);
+      (avx512_vnni ? pack_for_int8 : pack_for_avx2_int8)(t.weight, t.features, in.inputs, t.weight_stride,
+                                                         packing);
       packed = packing;
       packing += int8_packed_floats(t.features, in.inputs);
     }
@@ -246,8 +374,9 @@ void apply_int8(const dense_input& in, std::span<const dense_target> targets,
   const size_t row_parts = kernel_parts(flops / 8, threads, static_cast<size_t>(in.rows));
   run_parts(row_parts, [&](size_t part) {
     const size_t first = in.rows * part / row_parts, end = in.rows * (part + 1) / row_parts;
-    quantize_rows(in.data + first * in_stride, in_stride, static_cast<int>(end - first), in.inputs, padded,
-                  input + first * padded, row_scales + first, row_lows + first);
+    (avx512_vnni ? quantize_rows : quantize_rows_avx2)(
+        in.data + first * in_stride, in_stride, static_cast<int>(end - first), in.inputs, padded,
+        input + first * padded, row_scales + first, row_lows + first);
   });
 
   const size_t parts = kernel_parts(flops, threads, pairs.size());
@@ -272,18 +401,22 @@ void apply_int8(const dense_input& in, std::span<const dense_target> targets,
         job.bias = t.bias ? t.bias + f : nullptr;
         job.ldc = static_cast<size_t>(t.ldc);
         job.features = std::min(pair_width, t.features - f);
-        for (int r = chunk; r < chunk_end; r += tile_rows) {
+        const int rows_per_tile = avx512_vnni ? tile_rows : avx2_tile_rows;
+        for (int r = chunk; r < chunk_end; r += rows_per_tile) {
           job.in = input + static_cast<size_t>(r) * padded;
           job.row_scales = row_scales + r;
           job.row_lows = row_lows + r;
           job.out = t.out + static_cast<size_t>(r) * t.ldc + f;
-          tiles_int8(job, std::min(tile_rows, chunk_end - r));
+          if (avx512_vnni)
+            tiles_int8(job, std::min(rows_per_tile, chunk_end - r));
+          else
+            tiles_avx2_int8(job, std::min(rows_per_tile, chunk_end - r));
         }
       }
     }
   });
 #else
-  (void)in, (void)targets, (void)workspace, (void)threads;
+  (void)in, (void)targets, (void)workspace, (void)avx512_vnni, (void)threads;
 #endif
 }
 

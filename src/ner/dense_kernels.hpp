@@ -59,7 +59,17 @@ void apply_amx(const dense_input& in, std::span<const dense_target> targets,
 // scale and starting sum.
 size_t int8_packed_floats(int features, int inputs);
 void pack_for_int8(const float* weight, int features, int inputs, int weight_stride, float* out);
+// AVX2 without VNNI: the same layout, but its byte products are summed in pairs into 16 bits
+// (vpmaddubsw) before 32, and a pair must not pass 32,767, so the weights keep half the steps.
+// Halving the inputs' steps instead cost more on the held-out sentences (F1 0.8498 against
+// 0.8507, single precision 0.8505).
+void pack_for_avx2_int8(const float* weight, int features, int inputs, int weight_stride, float* out);
+// Both byte kernels: each input row in `input_steps` steps over its range, each feature's
+// weights as integers in [-weight_steps, weight_steps] times its scale.
+constexpr int avx512_input_steps = 255, avx512_weight_steps = 127;
+constexpr int avx2_input_steps = 255, avx2_weight_steps = 63;
+static_assert(2 * avx2_input_steps * avx2_weight_steps <= 32767, "a pair of byte products fits in 16 bits");
 void apply_int8(const dense_input& in, std::span<const dense_target> targets,
-                std::vector<std::byte>& workspace, size_t threads);
+                std::vector<std::byte>& workspace, bool avx512_vnni, size_t threads);
 
 }  // namespace orvessa::ner

@@ -1,6 +1,13 @@
 #include "ner/parallel.hpp"
 
+#include <bit>
 #include <functional>
+
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace orvessa::ner {
 
@@ -32,7 +39,26 @@ void run_on_new_threads(size_t parts, worker_pool::task_function task, const voi
   for (std::thread& helper : helpers) helper.join();
 }
 
+size_t cores_allowed() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+#elif defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<size_t>(std::popcount(static_cast<uint64_t>(process)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
+
+size_t core_count() {
+  static const size_t cores = cores_allowed();
+  return cores;
+}
 
 worker_pool::worker_pool(size_t workers) {
   threads.reserve(workers);

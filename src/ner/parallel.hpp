@@ -11,9 +11,9 @@
 
 namespace orvessa::ner {
 
-inline size_t core_count() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+// The cores this process may run on: its affinity mask where the system has one (taskset,
+// a container's cpuset, a job object), which may be fewer than the machine's. Read once.
+size_t core_count();
 
 // Threads started once that run the parts of one call at a time, so that a dense layer
 // costs a wake-up rather than starting and joining threads.

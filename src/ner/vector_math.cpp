@@ -161,12 +161,6 @@ ORVESSA_AVX2 inline __m256 erf8(__m256 x) {
   return _mm256_div_ps(p, q);
 }
 
-// Lanes [0, count) of eight, count clamped to [0, 8], as a mask for maskload/maskstore.
-ORVESSA_AVX2 inline __m256i first_lanes(int count) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
-}
-
 ORVESSA_AVX2 inline float horizontal_max(__m256 v) {
   __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
   m = _mm_max_ps(m, _mm_movehl_ps(m, m));

@@ -10,12 +10,20 @@
 namespace orvessa::ner {
 namespace {
 
-// OpenBLAS and the best kernel of every instruction set up to the one in use here.
+// OpenBLAS and the best kernel of every instruction set up to the one in use here, with
+// the single-precision sibling of each byte kernel.
 std::vector<dense_kernel> kernels_here() {
   std::vector<dense_kernel> kernels = {dense_kernel::blas};
-  for (const instruction_set set : instruction_sets_up_to(usable_instruction_set()))
-    if (best_dense_kernel(set) != dense_kernel::blas) kernels.push_back(best_dense_kernel(set));
+  for (const instruction_set set : instruction_sets_up_to(usable_instruction_set())) {
+    const dense_kernel best = best_dense_kernel(set);
+    for (const dense_kernel kernel : {single_precision_kernel(best), best})
+      if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end()) kernels.push_back(kernel);
+  }
   return kernels;
+}
+
+bool is_byte_kernel(dense_kernel kernel) {
+  return kernel == dense_kernel::avx512_int8 || kernel == dense_kernel::avx2_int8;
 }
 
 std::vector<float> random_values(size_t count, std::mt19937& random, float scale) {
@@ -25,14 +33,17 @@ std::vector<float> random_values(size_t count, std::mt19937& random, float scale
   return values;
 }
 
-// The most a sum can move when each of its inputs and weights is rounded to a byte of its
-// row's scale (its row's largest magnitude over 127): half a step of each side, times the
-// other side, and the two half steps together.
-double byte_rounding_bound(const float* inputs, const float* weights, int count) {
+// The most a sum can move when each of its inputs and weights is rounded to a step of its
+// row's scale: an input row's range over 255 steps is at most its largest magnitude over 127;
+// a weight row's step is its largest magnitude over 127, or over 63 on AVX2, whose 16-bit pair
+// sums leave the weights half the steps. Half a step of each side, times the other side, and
+// the two half steps together.
+double byte_rounding_bound(const float* inputs, const float* weights, int count, dense_kernel kernel) {
+  const double weight_steps = kernel == dense_kernel::avx2_int8 ? 63 : 127;
   double input_step = 0, weight_step = 0;
   for (int k = 0; k < count; ++k) {
     input_step = std::max(input_step, std::abs(static_cast<double>(inputs[k])) / 127);
-    weight_step = std::max(weight_step, std::abs(static_cast<double>(weights[k])) / 127);
+    weight_step = std::max(weight_step, std::abs(static_cast<double>(weights[k])) / weight_steps);
   }
   double bound = 0;
   for (int k = 0; k < count; ++k)
@@ -91,9 +102,9 @@ TEST(Dense, MatchesDoublePrecisionForEveryShape) {
             magnitude += std::abs(term);
           }
           const double bound =
-              kernel == dense_kernel::avx512_int8
+              is_byte_kernel(kernel)
                   ? byte_rounding_bound(&in[static_cast<size_t>(r) * in_stride],
-                                        &weight[static_cast<size_t>(f) * weight_stride], s.inputs)
+                                        &weight[static_cast<size_t>(f) * weight_stride], s.inputs, kernel)
                   : tolerance * magnitude;
           ASSERT_NEAR(got, sum, bound + 1e-6 * magnitude + 1e-7) << "row " << r << " feature " << f;
         }
@@ -142,6 +153,34 @@ TEST(Dense, TargetsThreadsAndRowsAreIndependent) {
       for (int f = 0; f < 100; ++f) ASSERT_NEAR(together[r * 120 + 20 + f], second[r * 100 + f], 1e-6);
     }
     for (int f = 0; f < 100; ++f) ASSERT_NEAR(last_row[f], second[(rows - 1) * 100 + f], 1e-6) << f;
+  }
+}
+
+// The worst case for the byte products' 16-bit pair sums on AVX2: every input at the top of
+// its row's range and every weight at its row's largest step, of both signs. Full bytes on
+// both sides would pass 32,767 in each pair there and saturate.
+TEST(Dense, ByteKernelsKeepTheirBoundAtTheEdgesOfTheirRanges) {
+  const int inputs = 256, features = 32;
+  std::vector<float> in(inputs, 3.0f);
+  in[inputs - 1] = -3.0f;  // the row's lowest value: every other input is 255 steps above it
+  std::vector<float> weight(static_cast<size_t>(features) * inputs);
+  for (int f = 0; f < features; ++f)
+    for (int k = 0; k < inputs; ++k) weight[static_cast<size_t>(f) * inputs + k] = f % 2 ? 0.5f : -0.5f;
+  for (const dense_kernel kernel : kernels_here()) {
+    if (!is_byte_kernel(kernel)) continue;
+    SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel));
+    std::vector<float> out(features);
+    std::vector<std::byte> workspace;
+    const dense_target target{weight.data(), nullptr, features, out.data(), features};
+    apply_dense({in.data(), 1, inputs}, {&target, 1}, workspace, kernel);
+    for (int f = 0; f < features; ++f) {
+      const double sum = (f % 2 ? 0.5 : -0.5) * (3.0 * (inputs - 1) - 3.0);
+      ASSERT_NEAR(
+          out[f], sum,
+          byte_rounding_bound(in.data(), weight.data() + static_cast<size_t>(f) * inputs, inputs, kernel) +
+              1e-3)
+          << "feature " << f;
+    }
   }
 }
 

@@ -67,9 +67,10 @@ TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtypeAndKernel) {
        {"tiny-model/model.safetensors", "tiny-model-f16.safetensors", "tiny-model-bf16.safetensors"}) {
     bert_model model = load_bert_model(fixtures / file, tiny_engine().model.config);
     for (const instruction_set set : instruction_sets_up_to(usable_instruction_set())) {
-      for (const dense_kernel kernel : {dense_kernel::blas, best_dense_kernel(set)}) {
-        // The byte kernel is not exact by design: ByteKernelKeepsTheBundledModelsLabels.
-        if (kernel == dense_kernel::avx512_int8) continue;
+      const dense_kernel best = best_dense_kernel(set);
+      for (const dense_kernel kernel : {dense_kernel::blas, single_precision_kernel(best), best}) {
+        // The byte kernels are not exact by design: ByteKernelsKeepTheBundledModelsLabels.
+        if (kernel != single_precision_kernel(kernel)) continue;
         SCOPED_TRACE(testing::Message()
                      << file << ", " << instruction_set_name(set) << ", kernel " << static_cast<int>(kernel));
         model.instructions = set;
@@ -80,26 +81,34 @@ TEST(NerEngine, LogitsMatchReferenceForEveryStoredDtypeAndKernel) {
   }
 }
 
-// The byte kernel rounds every input and weight of a dense layer to one of 255 steps. On the
-// bundled model and a two-page document it gives the labels of single precision (all of them
-// when this was written; one in 200 may differ where a token's two best classes lie close
-// together). The held-out figures it keeps are in tools/ner/README.md.
-TEST(NerEngine, ByteKernelKeepsTheBundledModelsLabels) {
-  if (usable_instruction_set() < instruction_set::avx512_vnni) GTEST_SKIP() << "no AVX-512 VNNI here";
+// The byte kernels round every input of a dense layer to one of 256 values, and every weight
+// to one of 255 (AVX-512 VNNI) or 127 (AVX2). On the bundled model and a two-page document
+// they give the labels of single precision (all of them when this was written; one in 200
+// may differ where a token's two best classes lie close together). The held-out figures
+// they keep are in tools/ner/README.md.
+TEST(NerEngine, ByteKernelsKeepTheBundledModelsLabels) {
   ner_engine engine =
       load_ner_engine(std::filesystem::path(ORVESSA_SOURCE_DIR) / "models" / "turkish-ner-compact");
   std::ifstream in(std::filesystem::path(ORVESSA_FIXTURES_DIR) / "corpus" / "tutanak.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<token> tokens = tokenize(engine.tokenizer, text);
   ASSERT_GT(tokens.size(), 1000u);
-  engine.model.kernel = dense_kernel::avx512;
-  const std::vector<int> exact = label_tokens(engine, tokens);
-  engine.model.kernel = dense_kernel::avx512_int8;
-  const std::vector<int> bytes = label_tokens(engine, tokens);
-  ASSERT_EQ(bytes.size(), exact.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < exact.size(); ++i) differing += bytes[i] != exact[i];
-  EXPECT_LE(differing, exact.size() / 200) << differing << " of " << exact.size() << " tokens";
+  size_t kernels_run = 0;
+  for (const instruction_set set : instruction_sets_up_to(usable_instruction_set())) {
+    const dense_kernel bytes_kernel = best_dense_kernel(set);
+    if (bytes_kernel == single_precision_kernel(bytes_kernel)) continue;
+    SCOPED_TRACE(instruction_set_name(set));
+    ++kernels_run;
+    engine.model.kernel = single_precision_kernel(bytes_kernel);
+    const std::vector<int> exact = label_tokens(engine, tokens);
+    engine.model.kernel = bytes_kernel;
+    const std::vector<int> bytes = label_tokens(engine, tokens);
+    ASSERT_EQ(bytes.size(), exact.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < exact.size(); ++i) differing += bytes[i] != exact[i];
+    EXPECT_LE(differing, exact.size() / 200) << differing << " of " << exact.size() << " tokens";
+  }
+  if (kernels_run == 0) GTEST_SKIP() << "no byte kernel here";
 }
 
 TEST(NerEngine, BatchedSequencesGiveTheSameLogitsAsSingleOnes) {

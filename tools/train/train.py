@@ -194,6 +194,41 @@ def load_init(model, directory):
     return len(state), len(own)
 
 
+def load_teachers(directories, vocab_tokens):
+    """Saved models whose averaged predictions the student also learns from (distillation);
+    each must share the student's vocabulary, since they read the same piece ids."""
+    from model import read_safetensors
+
+    teachers = []
+    for directory in directories:
+        if read_vocab(os.path.join(directory, "vocab.txt")) != vocab_tokens:
+            sys.exit(f"{directory}: another vocabulary than the student's")
+        with open(os.path.join(directory, "config.json"), encoding="utf-8") as f:
+            saved = json.load(f)
+        cfg = make_config(saved["vocab_size"], LABELS, saved["hidden_size"], saved["num_hidden_layers"],
+                          saved["num_attention_heads"], saved["intermediate_size"])
+        teacher = BertForTokenClassification(cfg)
+        teacher.load_state_dict(read_safetensors(os.path.join(directory, "model.safetensors")), strict=False)
+        teacher.eval()
+        teachers.append(teacher)
+    return teachers
+
+
+def distilled_loss(logits, labels, ids, mask, positions, teachers, weight, temperature):
+    """Cross-entropy on the gold labels, mixed with the divergence from the teachers'
+    averaged softened distribution on the labelled pieces."""
+    flat_labels = labels.view(-1)
+    gold = F.cross_entropy(logits.view(-1, logits.shape[-1]), flat_labels, ignore_index=-100)
+    if not teachers:
+        return gold
+    with torch.no_grad():
+        target = sum(F.softmax(t(ids, mask, positions) / temperature, dim=-1) for t in teachers) / len(teachers)
+    keep = flat_labels != -100
+    student = F.log_softmax(logits.view(-1, logits.shape[-1])[keep] / temperature, dim=-1)
+    soft = F.kl_div(student, target.view(-1, target.shape[-1])[keep], reduction="batchmean") * temperature**2
+    return (1 - weight) * gold + weight * soft
+
+
 def read_vocab(path):
     with open(path, encoding="utf-8") as f:
         return [line.rstrip("\n") for line in f]
@@ -255,6 +290,11 @@ def main():
                         help="share of the office documents that are running text about people")
     parser.add_argument("--validation-names", action="store_true",
                         help="keep one name in ten out of the training office documents for the validation ones")
+    parser.add_argument("--teacher", action="append", default=[],
+                        help="a saved model (same vocabulary) to distil from; repeat for an ensemble")
+    parser.add_argument("--distill-weight", type=float, default=0.5,
+                        help="share of the teachers' soft labels in the loss (the rest: gold labels)")
+    parser.add_argument("--temperature", type=float, default=2.0, help="softening of both distributions")
     parser.add_argument("--office-weight", type=float, default=0.5,
                         help="weight of the office documents' person F1 in the validation score")
     args = parser.parse_args()
@@ -303,6 +343,9 @@ def main():
         loaded, total = load_init(model, args.init)
         log(f"initialised {loaded} of {total} tensors from {args.init}")
     log("parameters:", sum(p.numel() for p in model.parameters()))
+    teachers = load_teachers(args.teacher, vocab_tokens)
+    if teachers:
+        log(f"distilling from {len(teachers)} teacher(s), weight {args.distill_weight}, T {args.temperature}")
 
     dev_mixed = [render(t, e) for t, e in dev[: args.dev_limit]]
     dev_upper = [(augment.upper_tr(text), spans) for text, spans in dev_mixed]
@@ -358,7 +401,8 @@ def main():
             for group in optimizer.param_groups:
                 group["lr"] = args.lr * scale
             logits = model(ids, mask, positions)
-            loss = F.cross_entropy(logits.view(-1, logits.shape[-1]), labels.view(-1), ignore_index=-100)
+            loss = distilled_loss(logits, labels, ids, mask, positions, teachers, args.distill_weight,
+                                  args.temperature)
             optimizer.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
