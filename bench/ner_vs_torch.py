@@ -26,6 +26,10 @@ import subprocess
 import sys
 import time
 
+# Both sides on the same two cores, whatever the machine has: the engine sizes its worker pool
+# by the process's affinity mask, which the benchmark processes inherit.
+if hasattr(os, "sched_setaffinity"):
+    os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
 os.environ["OMP_WAIT_POLICY"] = "PASSIVE"  # torch's OpenMP pool must not spin against OpenBLAS
 os.environ.setdefault("OMP_NUM_THREADS", "2")
 import torch  # noqa: E402
