@@ -20,20 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece  # noqa: E402
 from corpus import group_spans, read_corpus, render, score, split_corpus  # noqa: E402
-from model import BertForTokenClassification, read_safetensors, save_pretrained  # noqa: E402
+from model import load_pretrained, save_pretrained  # noqa: E402
 
 TOLERANCE = 0.01
-
-
-def load_model(directory):
-    with open(os.path.join(directory, "config.json"), encoding="utf-8") as f:
-        cfg = json.load(f)
-    with open(os.path.join(directory, "vocab.txt"), encoding="utf-8") as f:
-        tokens = [line.rstrip("\n") for line in f]
-    model = BertForTokenClassification(cfg)
-    model.load_state_dict(read_safetensors(os.path.join(directory, "model.safetensors")), strict=False)
-    model.eval()
-    return model, tokens
 
 
 @torch.no_grad()
@@ -65,7 +54,7 @@ def main():
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
 
-    model, tokens = load_model(args.model)
+    model, tokens = load_pretrained(args.model)
     vocab = {t: i for i, t in enumerate(tokens)}
     wordpiece = WordPiece(vocab)
     _, dev, _ = split_corpus(read_corpus(args.corpus))

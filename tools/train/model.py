@@ -218,6 +218,18 @@ def read_safetensors(path):
     return tensors
 
 
+def load_pretrained(directory):
+    """A saved model (HuggingFace layout) in evaluation mode, and its vocabulary."""
+    with open(os.path.join(directory, "config.json"), encoding="utf-8") as f:
+        cfg = json.load(f)
+    with open(os.path.join(directory, "vocab.txt"), encoding="utf-8") as f:
+        tokens = [line.rstrip("\n") for line in f]
+    model = BertForTokenClassification(cfg)
+    model.load_state_dict(read_safetensors(os.path.join(directory, "model.safetensors")), strict=False)
+    model.eval()
+    return model, tokens
+
+
 def save_pretrained(model, vocab_tokens, directory, dtype="F16"):
     os.makedirs(directory, exist_ok=True)
 

@@ -197,19 +197,13 @@ def load_init(model, directory):
 def load_teachers(directories, vocab_tokens):
     """Saved models whose averaged predictions the student also learns from (distillation);
     each must share the student's vocabulary, since they read the same piece ids."""
-    from model import read_safetensors
+    from model import load_pretrained
 
     teachers = []
     for directory in directories:
-        if read_vocab(os.path.join(directory, "vocab.txt")) != vocab_tokens:
+        teacher, tokens = load_pretrained(directory)
+        if tokens != vocab_tokens:
             sys.exit(f"{directory}: another vocabulary than the student's")
-        with open(os.path.join(directory, "config.json"), encoding="utf-8") as f:
-            saved = json.load(f)
-        cfg = make_config(saved["vocab_size"], LABELS, saved["hidden_size"], saved["num_hidden_layers"],
-                          saved["num_attention_heads"], saved["intermediate_size"])
-        teacher = BertForTokenClassification(cfg)
-        teacher.load_state_dict(read_safetensors(os.path.join(directory, "model.safetensors")), strict=False)
-        teacher.eval()
         teachers.append(teacher)
     return teachers
 
