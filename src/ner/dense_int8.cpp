@@ -237,11 +237,7 @@ ORVESSA_AVX2 void quantize_rows_avx2(const float* in, size_t in_stride, int rows
       lows = _mm256_min_ps(lows, x);
       highs = _mm256_max_ps(highs, x);
     }
-    alignas(32) float low_lanes[8], high_lanes[8];
-    _mm256_store_ps(low_lanes, lows);
-    _mm256_store_ps(high_lanes, highs);
-    float low = *std::min_element(low_lanes, low_lanes + 8),
-          high = *std::max_element(high_lanes, high_lanes + 8);
+    float low = horizontal_min(lows), high = horizontal_max(highs);
     for (int j = k; j < inputs; ++j) low = std::min(low, row[j]), high = std::max(high, row[j]);
     const float inverse = high > low ? steps / (high - low) : 0.0f;
     row_scales[r] = (high - low) / steps;

@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
 from corpus import LABELS, encode, format_line, group_spans, read_corpus, render, score, split_corpus  # noqa: E402
-from model import BertForTokenClassification, make_config, save_pretrained  # noqa: E402
+from model import BertForTokenClassification, load_pretrained, make_config, save_pretrained  # noqa: E402
 from wordpiece_vocab import build_vocab  # noqa: E402
 import augment  # noqa: E402
 import office  # noqa: E402
@@ -197,8 +197,6 @@ def load_init(model, directory):
 def load_teachers(directories, vocab_tokens):
     """Saved models whose averaged predictions the student also learns from (distillation);
     each must share the student's vocabulary, since they read the same piece ids."""
-    from model import load_pretrained
-
     teachers = []
     for directory in directories:
         teacher, tokens = load_pretrained(directory)
