@@ -10,7 +10,7 @@ namespace orvessa::analysis {
 
 // Every finding of the rules that read the text alone: people by their context (labels, titles,
 // known names in rows and in capitals), organisations by their legal form, districts with their
-// cities, tax offices. In that order, each rule's findings left to right.
+// cities, tax offices, addresses without a street keyword. In that order, each rule's findings left to right.
 std::vector<finding> find_by_text_rules(std::string_view text);
 
 }  // namespace orvessa::analysis

@@ -12,6 +12,7 @@
 #include "analysis/name_context.hpp"
 #include "analysis/name_parts.hpp"
 #include "analysis/organisations.hpp"
+#include "analysis/places.hpp"
 #include "analysis/text_rules.hpp"
 #include "analysis/title_case.hpp"
 #include "analysis/word_alignment.hpp"
@@ -86,8 +87,9 @@ analysis::ner_pipeline cancellable_engine(const analysis::ner_pipeline& engine, 
 // on the text's runs of capitals in title case (second_reading: the engine without progress;
 // none when empty), known names in running text that the engine read as nothing else, the other
 // rules that read the text alone (text_rules.hpp), the engine's findings cut to whole words, and
-// the ordinary words of found names standing alone as a name ("Değirmenci’nin"), and short forms
-// of found organisations ("Denge Denetim’in").
+// the ordinary words of found names standing alone as a name ("Değirmenci’nin"), short forms
+// of found organisations ("Denge Denetim’in"), and addresses joined with the places that overlap
+// them.
 std::vector<std::string> detect_drafts(const std::string& text, const analysis::ner_pipeline& engine,
                                        const analysis::ner_pipeline& second_reading) {
   std::vector<analysis::finding> findings = analysis::collect_findings(text, engine);
@@ -103,6 +105,8 @@ std::vector<std::string> detect_drafts(const std::string& text, const analysis::
   analysis::read_people_taken_for_places(aligned);
   std::vector<analysis::finding> more = analysis::find_ordinary_name_parts_with_suffix(text, aligned);
   for (analysis::finding& found : analysis::find_organisation_short_forms(text, aligned))
+    more.push_back(std::move(found));
+  for (analysis::finding& found : analysis::join_addresses_with_places(text, aligned))
     more.push_back(std::move(found));
   for (analysis::finding& found : more) aligned.push_back(std::move(found));
   return analysis::draft_entries(aligned);

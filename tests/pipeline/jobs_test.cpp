@@ -120,6 +120,46 @@ TEST(MaskJob, TheRulesBesideTheEngineMaskWhatItMisses) {
   EXPECT_NE(masked.find("teşekkür ederiz"), std::string::npos);
 }
 
+TEST(MaskJob, AnAddressKeepsNoPartOfAPlaceThatOverlapsIt) {
+  // The address pattern takes "Mahallesi Lale Sokak No: 7" and the engine "Cumhuriyet Mahallesi":
+  // masked one after the other, the longer would leave the neighbourhood's name readable. The
+  // engine may also read the street as a place of its own, or as one with the neighbourhood. The
+  // engine says where each place stands, as the real one does.
+  const std::string text =
+      "DAVACI : Ahmet Yılmaz\nCumhuriyet Mahallesi Lale Sokak No: 7 Kadıköy/İstanbul\n"
+      "Tanık: Mehmet Demir, Kocatepe Mahallesi Mithatpaşa Caddesi No: 33 Çankaya/Ankara\n";
+  const std::vector<std::vector<analysis::detection>> readings = {
+      {{"Cumhuriyet Mahallesi", "LOC"}, {"Kocatepe Mahallesi Mithatpaşa Caddesi", "LOC"}},
+      {{"Cumhuriyet Mahallesi", "LOC"},
+       {"Lale Sokak", "LOC"},
+       {"Kocatepe Mahallesi", "LOC"},
+       {"Mithatpaşa Caddesi", "LOC"}},
+  };
+  for (const std::vector<analysis::detection>& places : readings) {
+    scratch_folder folder;
+    write_file(folder / "belge.pdf", text);
+    masking_steps steps = text_steps();
+    steps.load_engine = [places] {
+      return loaded_engine{[places](const std::string& chunk) {
+                             std::vector<analysis::detection> found;
+                             for (analysis::detection place : places) {
+                               place.start = chunk.find(place.word);
+                               place.end = place.start + place.word.size();
+                               if (place.start != std::string::npos) found.push_back(place);
+                             }
+                             return found;
+                           },
+                           "places"};
+    };
+    mask_document(folder.file("belge.pdf"), steps, {});
+    const std::string masked = read_file(folder / "belge_masked.pdf");
+    for (const char* readable :
+         {"Cumhuriyet", "Lale", "Kocatepe", "Mithatpaşa", "No: 7", "No: 33", "Kadıköy"})
+      EXPECT_EQ(masked.find(readable), std::string::npos) << readable << " in\n" << masked;
+    EXPECT_NE(masked.find("Tanık:"), std::string::npos) << masked;
+  }
+}
+
 // Cancelling at each point of the job: between stages, between engine chunks, and after both new
 // files are written but before they replace the old ones.
 TEST(MaskJob, CancellingLeavesNoNewFileAndTheEarlierOutputsUntouched) {

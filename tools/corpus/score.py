@@ -33,6 +33,13 @@ from pathlib import Path
 CATEGORIES = ["KISI", "KURUM_VEYA_ADRES", "ADRES", "TARIH", "EPOSTA", "TELEFON", "TCKN", "VKN",
               "IBAN", "KART", "PLAKA", "WEB"]
 MASK_TOKEN = "\x00mask"
+# The words of an address that say nothing of where it is (folded): a readable one is no leak.
+ADDRESS_KEYWORDS = {"mahallesi", "mah", "caddesi", "cadde", "cad", "cd", "sokak", "sokagi", "sok", "sk",
+                    "bulvari", "blv", "yolu", "km", "no", "daire", "d", "kat", "k", "blok", "apt",
+                    "apartmani", "sitesi", "koyu", "mevkii", "bolgesi", "organize", "sanayi", "osb", "ili",
+                    "ilcesi", "ada", "parsel"}
+# The floor or flat number after these says nothing of where the building is.
+FLOOR_KEYWORDS = {"daire", "d", "kat", "k"}
 REPO = Path(__file__).resolve().parents[2]
 
 
@@ -225,10 +232,12 @@ def mask(orvessa, pdf, folder):
 def align_words(source_folded, value_spans, values, masked_folded):
     """Aligns the source's words with the masked text's words (difflib). Returns
     (other words, the other words replaced by a mask code, the person names of the occurrences
-    with a word still readable). A source word outside every value counts as over-masked when its
+    with a word still readable, the addresses of the occurrences with a word still readable). A source word outside every value counts as over-masked when its
     aligned stretch of the masked text holds a mask code (or, when it was dropped, a mask
     code stands right beside the gap). A person-name occurrence counts as partly readable
-    when one of its words of two letters or more is aligned unchanged."""
+    when one of its words of two letters or more is aligned unchanged; an address occurrence
+    when one of its words other than the street keywords (ADDRESS_KEYWORDS) and a floor or
+    flat number is: a neighbourhood's or street's name, a house or parcel number."""
     source = mask_words(source_folded)
     output = [w for w, _, _ in mask_words(masked_folded)]
     in_value = [any(s < e2 and s2 < e for s2, e2, _, _ in value_spans) for _, s, e in source]
@@ -245,14 +254,17 @@ def align_words(source_folded, value_spans, values, masked_folded):
         near = output[max(j1 - 1, 0):j2 + 1] if tag == "delete" else output[j1:j2]
         if MASK_TOKEN in near:
             masked += [source[i][0] for i in range(i1, i2) if not in_value[i]]
-    partly_readable = []
+    partly_readable, addresses_partly_readable = [], []
     for start, _, index, core_end in value_spans:
-        if values[index]["category"] != "KISI":
-            continue
-        if any(readable[i] and len(w) >= 2 and w.isalpha()
-               for i, (w, s, e) in enumerate(source) if start <= s and e <= core_end):
-            partly_readable.append(values[index]["value"])
-    return others, masked, partly_readable
+        words = [(readable[i], w) for i, (w, s, e) in enumerate(source) if start <= s and e <= core_end]
+        if values[index]["category"] == "KISI":
+            if any(kept and len(w) >= 2 and w.isalpha() for kept, w in words):
+                partly_readable.append(values[index]["value"])
+        elif values[index]["category"] == "ADRES":
+            floors = {i for i in range(1, len(words)) if words[i - 1][1] in FLOOR_KEYWORDS}
+            if any(kept and w not in ADDRESS_KEYWORDS and i not in floors for i, (kept, w) in enumerate(words)):
+                addresses_partly_readable.append(values[index]["value"])
+    return others, masked, partly_readable, addresses_partly_readable
 
 
 def score_document(name, corpus, orvessa, inspect):
@@ -305,13 +317,16 @@ def score_document(name, corpus, orvessa, inspect):
     result["leaks"] = leaks
     result["leaked_values"] = leaked_values
     if masked is not None:
-        others, overmasked, partly = align_words(source_folded, value_spans, values, masked_folded)
+        others, overmasked, partly, partly_addresses = align_words(source_folded, value_spans, values,
+                                                                   masked_folded)
     else:
-        others, overmasked, partly = len(mask_words(source_folded)), [], []
+        others, overmasked, partly, partly_addresses = len(mask_words(source_folded)), [], [], []
     result["over_masking"] = {"other_words": others, "masked": len(overmasked),
                               "masked_words": overmasked}
     result["names_partly_readable"] = len(partly)
     result["partly_readable_names"] = partly
+    result["addresses_partly_readable"] = len(partly_addresses)
+    result["partly_readable_addresses"] = partly_addresses
     return result
 
 
@@ -323,9 +338,10 @@ def percent(part, whole):
 
 def totals(documents):
     leaks = {}
-    others = overmasked = partly = 0
+    others = overmasked = partly = partly_addresses = 0
     for doc in documents.values():
         partly += doc["names_partly_readable"]
+        partly_addresses += doc["addresses_partly_readable"]
         for category, entry in doc["leaks"].items():
             total = leaks.setdefault(category, {"occurrences": 0, "leaked": 0})
             total["occurrences"] += entry["occurrences"]
@@ -343,6 +359,8 @@ def totals(documents):
         "leak_percent": round(percent(leaked, occurrences), 2),
         "names_partly_readable_percent": round(
             percent(partly, leaks.get("KISI", {}).get("occurrences", 0)), 2),
+        "addresses_partly_readable_percent": round(
+            percent(partly_addresses, leaks.get("ADRES", {}).get("occurrences", 0)), 2),
         "over_masking_percent": round(percent(overmasked, others), 2),
         "extraction_mean": {
             reader: round(sum(d["extraction"][reader] for d in documents.values())
@@ -387,6 +405,7 @@ def print_tables(documents, summary, details):
     print()
     print(f"all values leaked: {summary['leak_percent']:.1f}%   "
           f"person names partly readable: {summary['names_partly_readable_percent']:.1f}%   "
+          f"addresses partly readable: {summary['addresses_partly_readable_percent']:.1f}%   "
           f"over-masking: {summary['over_masking_percent']:.1f}%   "
           f"person recall of the engine alone: {summary['engine_person_recall_percent']:.1f}%   "
           f"mean extraction accuracy: ours {summary['extraction_mean']['ours']:.1f}%, "
@@ -402,6 +421,10 @@ def print_tables(documents, summary, details):
         for name, doc in documents.items():
             if doc["partly_readable_names"]:
                 print(f"  {name}: " + ", ".join(repr(v) for v in doc["partly_readable_names"]))
+        print("\naddresses partly readable:")
+        for name, doc in documents.items():
+            if doc["partly_readable_addresses"]:
+                print(f"  {name}: " + ", ".join(repr(v) for v in doc["partly_readable_addresses"]))
         print("\nover-masked words (folded):")
         for name, doc in documents.items():
             if doc["over_masking"]["masked_words"]:
