@@ -1,11 +1,17 @@
 #!/usr/bin/python3
-"""Shifts a trained model's O logit to trade precision for recall, on the validation set.
+"""Shifts a trained model's O logit (or its person logits) to trade precision for recall, on
+the validation set.
 
     /usr/bin/python3 tools/train/calibrate.py --corpus news-train.txt --model DIR [--out DIR]
+        [--shift-of o|person] [--dry-run]
 
 A missed name is a leak, so among the shifts that score within TOLERANCE of the best
-(mixed-case F1 plus half the upper-case F1) the one with the highest recall wins. The shift is folded into the classifier's bias, so the engine needs
-nothing new. Only the validation sentences are used (never the held-out tenth).
+(mixed-case F1 plus half the upper-case F1) the one with the highest recall wins: the recall
+of every type when the O logit is lowered, the person recall when the two person logits are
+raised (which leaves organisations and places as they were). The shift is folded into the
+classifier's bias, so the engine needs nothing new. Only the validation sentences are used
+(never the held-out tenth). --dry-run prints the scores and writes nothing, which also serves
+to compare models on the validation set.
 """
 
 import argparse
@@ -19,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece  # noqa: E402
-from corpus import group_spans, read_corpus, render, score, split_corpus  # noqa: E402
+from corpus import LABELS, group_spans, read_corpus, render, score, split_corpus  # noqa: E402
 from model import load_pretrained, save_pretrained  # noqa: E402
 
 TOLERANCE = 0.01
@@ -36,11 +42,19 @@ def token_logits(model, wordpiece, vocab, examples):
     return out
 
 
-def scores_with_shift(logits, examples, shift):
+PERSON_LABELS = [i for i, label in enumerate(LABELS) if label.endswith("-PER")]
+SHIFTS = {"o": [0.0, -0.25, -0.5, -0.75, -1.0, -1.5, -2.0], "person": [0.0, 0.25, 0.5, 0.75, 1.0, 1.5]}
+
+
+def shifted_labels(shift_of):
+    return [0] if shift_of == "o" else PERSON_LABELS
+
+
+def scores_with_shift(logits, examples, shift, shift_of="o"):
     predicted = []
     for values, starts, ends in logits:
         shifted = values.clone()
-        shifted[:, 0] += shift
+        shifted[:, shifted_labels(shift_of)] += shift
         predicted.append(set(group_spans(shifted.argmax(-1).tolist(), starts, ends)))
     return score([set(spans) for _, spans in examples], predicted)
 
@@ -51,6 +65,9 @@ def main():
     parser.add_argument("--model", required=True)
     parser.add_argument("--out", help="where to write the calibrated model (default: in place)")
     parser.add_argument("--threads", type=int, default=2)
+    parser.add_argument("--shift-of", choices=sorted(SHIFTS), default="o",
+                        help="o: lower the O logit; person: raise the person logits")
+    parser.add_argument("--dry-run", action="store_true", help="print the scores, write nothing")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
 
@@ -64,20 +81,23 @@ def main():
     upper_logits = token_logits(model, wordpiece, vocab, upper)
 
     scored = []
-    for shift in [0.0, -0.25, -0.5, -0.75, -1.0, -1.5, -2.0]:
-        m = scores_with_shift(mixed_logits, mixed, shift)
-        u = scores_with_shift(upper_logits, upper, shift)
+    kind = "overall" if args.shift_of == "o" else "PER"
+    for shift in SHIFTS[args.shift_of]:
+        m = scores_with_shift(mixed_logits, mixed, shift, args.shift_of)
+        u = scores_with_shift(upper_logits, upper, shift, args.shift_of)
         value = m["overall"]["f1"] + 0.5 * u["overall"]["f1"]
-        recall = m["overall"]["recall"] + 0.5 * u["overall"]["recall"]
+        recall = m[kind]["recall"] + 0.5 * u[kind]["recall"]
         print(f"shift {shift:+.2f} score {value:.4f} mixed {json.dumps(m)} upper {json.dumps(u)}", flush=True)
         scored.append((value, recall, shift))
     # A missed name is a leak: among the shifts that score within TOLERANCE of the best,
     # the one with the highest recall wins.
     top = max(value for value, _, _ in scored)
     best = max((s for s in scored if s[0] >= top - TOLERANCE), key=lambda s: s[1])
-    print(f"chosen shift {best[2]:+.2f}", flush=True)
+    print(f"chosen shift {best[2]:+.2f} of {args.shift_of}", flush=True)
+    if args.dry_run:
+        return
     with torch.no_grad():
-        model.classifier.bias[0] += best[2]
+        model.classifier.bias[shifted_labels(args.shift_of)] += best[2]
     save_pretrained(model, tokens, args.out or args.model)
 
 
