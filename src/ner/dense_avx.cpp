@@ -133,15 +133,14 @@ template <int rows>
 ORVESSA_AVX2 void tile_avx2(const tile_job& job, const float* panel, const float* bias, float* out,
                             int features) {
   __m256 sums[rows][2];
-  const __m256i low = first_lanes(features), high = first_lanes(features - 8);
 #pragma GCC unroll 8
   for (int r = 0; r < rows; ++r) {
     if (job.first_pass) {
-      sums[r][0] = bias ? _mm256_maskload_ps(bias, low) : _mm256_setzero_ps();
-      sums[r][1] = bias ? _mm256_maskload_ps(bias + 8, high) : _mm256_setzero_ps();
+      sums[r][0] = bias ? load_first(bias, features) : _mm256_setzero_ps();
+      sums[r][1] = bias ? load_first(bias + 8, features - 8) : _mm256_setzero_ps();
     } else {
-      sums[r][0] = _mm256_maskload_ps(out + r * job.ldc, low);
-      sums[r][1] = _mm256_maskload_ps(out + r * job.ldc + 8, high);
+      sums[r][0] = load_first(out + r * job.ldc, features);
+      sums[r][1] = load_first(out + r * job.ldc + 8, features - 8);
     }
   }
   for (int k = 0; k < job.inputs; ++k) {
@@ -156,8 +155,8 @@ ORVESSA_AVX2 void tile_avx2(const tile_job& job, const float* panel, const float
   }
 #pragma GCC unroll 8
   for (int r = 0; r < rows; ++r) {
-    _mm256_maskstore_ps(out + r * job.ldc, low, sums[r][0]);
-    _mm256_maskstore_ps(out + r * job.ldc + 8, high, sums[r][1]);
+    store_first(out + r * job.ldc, features, sums[r][0]);
+    store_first(out + r * job.ldc + 8, features - 8, sums[r][1]);
   }
 }
 

@@ -285,11 +285,10 @@ ORVESSA_AVX2 void panel_avx2_int8(const int8_tile_job& job, const int8_t* panel,
       sums[r][1] = _mm256_add_epi32(sums[r][1], _mm256_madd_epi16(_mm256_maddubs_epi16(a, w1), ones));
     }
   }
-  const __m256i low = first_lanes(features), high = first_lanes(features - 8);
   const __m256 scale0 = _mm256_load_ps(scales), scale1 = _mm256_load_ps(scales + 8);
   const __m256 weight_sum0 = _mm256_load_ps(weight_sums), weight_sum1 = _mm256_load_ps(weight_sums + 8);
-  const __m256 bias0 = bias ? _mm256_maskload_ps(bias, low) : _mm256_setzero_ps();
-  const __m256 bias1 = bias ? _mm256_maskload_ps(bias + 8, high) : _mm256_setzero_ps();
+  const __m256 bias0 = bias ? load_first(bias, features) : _mm256_setzero_ps();
+  const __m256 bias1 = bias ? load_first(bias + 8, features - 8) : _mm256_setzero_ps();
 #pragma GCC unroll 8
   for (int r = 0; r < rows; ++r) {
     const __m256 row_scale = _mm256_set1_ps(job.row_scales[r]), row_low = _mm256_set1_ps(job.row_lows[r]);
@@ -297,8 +296,8 @@ ORVESSA_AVX2 void panel_avx2_int8(const int8_tile_job& job, const int8_t* panel,
                                         _mm256_fmadd_ps(row_low, weight_sum0, bias0));
     const __m256 out1 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][1]), _mm256_mul_ps(row_scale, scale1),
                                         _mm256_fmadd_ps(row_low, weight_sum1, bias1));
-    _mm256_maskstore_ps(out + r * job.ldc, low, out0);
-    _mm256_maskstore_ps(out + r * job.ldc + 8, high, out1);
+    store_first(out + r * job.ldc, features, out0);
+    store_first(out + r * job.ldc + 8, features - 8, out1);
   }
 }
 

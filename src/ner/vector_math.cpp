@@ -168,41 +168,40 @@ ORVESSA_AVX2 inline float horizontal_sum(__m256 v) {
   return _mm_cvtss_f32(s);
 }
 
+// Whole vectors through plain loads and stores, a row's last, partial one masked (load_first).
 ORVESSA_AVX2 void softmax_rows_avx2(float* x, int rows, int width, float scale) {
   for (int r = 0; r < rows; ++r) {
     float* row = x + static_cast<size_t>(r) * width;
     __m256 largest = _mm256_set1_ps(-INFINITY);
-    for (int i = 0; i < width; i += 8) {
-      const __m256i lanes = first_lanes(width - i);
-      largest = _mm256_max_ps(largest,
-                              _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), _mm256_maskload_ps(row + i, lanes),
-                                               _mm256_castsi256_ps(lanes)));
-    }
+    for (int i = 0; i < width; i += 8)
+      largest =
+          _mm256_max_ps(largest, _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), load_first(row + i, width - i),
+                                                  _mm256_castsi256_ps(first_lanes(width - i))));
     const __m256 shift = _mm256_set1_ps(horizontal_max(largest)), factor = _mm256_set1_ps(scale);
     __m256 sum = _mm256_setzero_ps();
     for (int i = 0; i < width; i += 8) {
-      const __m256i lanes = first_lanes(width - i);
       const __m256 e =
-          _mm256_and_ps(exp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(row + i, lanes), shift), factor)),
-                        _mm256_castsi256_ps(lanes));
-      _mm256_maskstore_ps(row + i, lanes, e);
+          _mm256_and_ps(exp8(_mm256_mul_ps(_mm256_sub_ps(load_first(row + i, width - i), shift), factor)),
+                        _mm256_castsi256_ps(first_lanes(width - i)));
+      store_first(row + i, width - i, e);
       sum = _mm256_add_ps(sum, e);
     }
     const __m256 normalise = _mm256_set1_ps(1.0f / horizontal_sum(sum));
-    for (int i = 0; i < width; i += 8) {
-      const __m256i lanes = first_lanes(width - i);
-      _mm256_maskstore_ps(row + i, lanes, _mm256_mul_ps(_mm256_maskload_ps(row + i, lanes), normalise));
-    }
+    for (int i = 0; i < width; i += 8)
+      store_first(row + i, width - i, _mm256_mul_ps(load_first(row + i, width - i), normalise));
   }
+}
+
+ORVESSA_AVX2 __m256 gelu8(__m256 v) {
+  const __m256 e = erf8(_mm256_mul_ps(v, _mm256_set1_ps(inverse_sqrt2)));
+  const __m256 half_v = _mm256_mul_ps(v, _mm256_set1_ps(0.5f));
+  return _mm256_fmadd_ps(half_v, e, half_v);
 }
 
 ORVESSA_AVX2 void gelu_avx2(float* x, size_t count) {
   for (size_t i = 0; i < count; i += 8) {
-    const __m256i lanes = first_lanes(static_cast<int>(std::min<size_t>(8, count - i)));
-    const __m256 v = _mm256_maskload_ps(x + i, lanes);
-    const __m256 e = erf8(_mm256_mul_ps(v, _mm256_set1_ps(inverse_sqrt2)));
-    const __m256 half_v = _mm256_mul_ps(v, _mm256_set1_ps(0.5f));
-    _mm256_maskstore_ps(x + i, lanes, _mm256_fmadd_ps(half_v, e, half_v));
+    const int lanes = static_cast<int>(std::min<size_t>(8, count - i));
+    store_first(x + i, lanes, gelu8(load_first(x + i, lanes)));
   }
 }
 

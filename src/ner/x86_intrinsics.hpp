@@ -21,6 +21,19 @@ ORVESSA_AVX2 inline __m256i first_lanes(int count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// The first `count` of eight floats (the others zero) and their store, count clamped to [0, 8].
+// A whole vector goes through a plain load or store: masked ones cost many cycles on some
+// processors (AMD's), where a kernel's tile would spend more on its stores than on its sums.
+ORVESSA_AVX2 inline __m256 load_first(const float* from, int count) {
+  return count >= 8 ? _mm256_loadu_ps(from) : _mm256_maskload_ps(from, first_lanes(count));
+}
+ORVESSA_AVX2 inline void store_first(float* to, int count, __m256 v) {
+  if (count >= 8)
+    _mm256_storeu_ps(to, v);
+  else
+    _mm256_maskstore_ps(to, first_lanes(count), v);
+}
+
 // The largest and the smallest of eight lanes.
 ORVESSA_AVX2 inline float horizontal_max(__m256 v) {
   __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
