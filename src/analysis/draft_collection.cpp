@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "analysis/identifiers.hpp"
+#include "analysis/name_context.hpp"
 #include "analysis/pattern_detector.hpp"
 #include "analysis/text.hpp"
 
@@ -94,9 +95,10 @@ std::vector<std::string> draft_entries(const std::vector<finding>& findings) {
       // Trimming comes first: a space that follows a leading "##" stays.
       const std::string word = replace_literal(trim(found.text), "##", "");
       // A finding without a letter is a piece of a number ("500" of "266.500₺"), and a form
-      // label ("T.C. Kimlik No") names no one: as aliases they would mask inside amounts and
-      // every label of the form.
-      if (text_length(word) > 2 && has_letter(word) && !is_field_label(word))
+      // label ("T.C. Kimlik No") or the label before a name ("Gönderen", which the engine may
+      // read as the end of the name on the line above) names no one: as aliases they would mask
+      // inside amounts and every label of the form.
+      if (text_length(word) > 2 && has_letter(word) && !is_field_label(word) && !is_name_label(word))
         drafts.add(word, label_map(found.label));
     } else {
       drafts.add(trim(found.text), found.label);

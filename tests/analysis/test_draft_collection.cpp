@@ -85,11 +85,13 @@ TEST(DraftCollection, EngineWordsAreCleanedFilteredAndLabelled) {
 
 TEST(DraftCollection, EngineFindingsWithoutALetterOrThatAreFormLabelsAreDropped) {
   // "500" of the amount "266.500₺" as a place would mask inside every amount; the form label
-  // "T.C. Kimlik No" as an organisation would mask every such label.
+  // "T.C. Kimlik No" as an organisation would mask every such label, and so would the label
+  // before a name ("Gönderen" of a mail header, cut from the name on the line above).
   const ner_pipeline engine = [](const std::string&) {
-    return std::vector<detection>{{"500", "LOC"},     {"266.500₺", "ORG"},       {"12 34", "PER"},
-                                  {"(0212)", "ORG"},  {"T.C. Kimlik No", "ORG"}, {"VERGİ NO:", "ORG"},
-                                  {"Ahmet 2", "PER"}, {"Kadıköy", "LOC"}};
+    return std::vector<detection>{{"500", "LOC"},      {"266.500₺", "ORG"},       {"12 34", "PER"},
+                                  {"(0212)", "ORG"},   {"T.C. Kimlik No", "ORG"}, {"VERGİ NO:", "ORG"},
+                                  {"Gönderen", "PER"}, {"DAVALI", "PER"},         {"Ahmet 2", "PER"},
+                                  {"Kadıköy", "LOC"}};
   };
   EXPECT_EQ(get_draft_entities_hybrid("metin", engine), (texts{"Ahmet 2 (KISI)", "Kadıköy (LOKASYON)"}));
 }

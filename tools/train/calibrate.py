@@ -3,7 +3,7 @@
 the validation set.
 
     /usr/bin/python3 tools/train/calibrate.py --corpus news-train.txt --model DIR [--out DIR]
-        [--shift-of o|person] [--dry-run]
+        [--shift-of o|person] [--dry-run | --shift VALUE]
 
 A missed name is a leak, so among the shifts that score within TOLERANCE of the best
 (mixed-case F1 plus half the upper-case F1) the one with the highest recall wins: the recall
@@ -11,7 +11,7 @@ of every type when the O logit is lowered, the person recall when the two person
 raised (which leaves organisations and places as they were). The shift is folded into the
 classifier's bias, so the engine needs nothing new. Only the validation sentences are used
 (never the held-out tenth). --dry-run prints the scores and writes nothing, which also serves
-to compare models on the validation set.
+to compare models on the validation set; --shift applies a shift chosen elsewhere.
 """
 
 import argparse
@@ -68,10 +68,16 @@ def main():
     parser.add_argument("--shift-of", choices=sorted(SHIFTS), default="o",
                         help="o: lower the O logit; person: raise the person logits")
     parser.add_argument("--dry-run", action="store_true", help="print the scores, write nothing")
+    parser.add_argument("--shift", type=float, help="apply this shift without searching for one")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
 
     model, tokens = load_pretrained(args.model)
+    if args.shift is not None:
+        with torch.no_grad():
+            model.classifier.bias[shifted_labels(args.shift_of)] += args.shift
+        save_pretrained(model, tokens, args.out or args.model)
+        return
     vocab = {t: i for i, t in enumerate(tokens)}
     wordpiece = WordPiece(vocab)
     _, dev, _ = split_corpus(read_corpus(args.corpus))
