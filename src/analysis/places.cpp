@@ -71,8 +71,8 @@ bool overlaps(const finding& found, std::size_t start, std::size_t end) {
 // that is a person's name; the address pattern itself starts at the keyword.
 std::size_t address_start_with_lead(std::string_view text, std::size_t start,
                                     const std::vector<finding>& findings) {
-  const std::size_t line_start = text.rfind('\n', start == 0 ? 0 : start - 1);
-  const std::size_t from = line_start == std::string_view::npos || start == 0 ? 0 : line_start + 1;
+  const std::size_t line_break = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
+  const std::size_t from = line_break == std::string_view::npos ? 0 : line_break + 1;
   const std::optional<match_span> lead = find_first(address_lead_pattern(), text.substr(from, start - from));
   if (!lead) return start;
   std::size_t lead_start = from + lead->begin;

@@ -232,9 +232,10 @@ def mask(orvessa, pdf, folder):
 def align_words(source_folded, value_spans, values, masked_folded):
     """Aligns the source's words with the masked text's words (difflib). Returns
     (other words, the other words replaced by a mask code, the person names of the occurrences
-    with a word still readable, the addresses of the occurrences with a word still readable). A source word outside every value counts as over-masked when its
-    aligned stretch of the masked text holds a mask code (or, when it was dropped, a mask
-    code stands right beside the gap). A person-name occurrence counts as partly readable
+    with a word still readable, the addresses of the occurrences with a word still readable).
+    A source word outside every value counts as over-masked when its aligned stretch of the
+    masked text holds a mask code (or, when it was dropped, a mask code stands right beside
+    the gap). A person-name occurrence counts as partly readable
     when one of its words of two letters or more is aligned unchanged; an address occurrence
     when one of its words other than the street keywords (ADDRESS_KEYWORDS) and a floor or
     flat number is: a neighbourhood's or street's name, a house or parcel number."""

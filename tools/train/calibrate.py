@@ -73,11 +73,16 @@ def main():
     torch.set_num_threads(args.threads)
 
     model, tokens = load_pretrained(args.model)
-    if args.shift is not None:
-        with torch.no_grad():
-            model.classifier.bias[shifted_labels(args.shift_of)] += args.shift
-        save_pretrained(model, tokens, args.out or args.model)
+    shift = args.shift if args.shift is not None else chosen_shift(model, tokens, args)
+    if args.dry_run:
         return
+    with torch.no_grad():
+        model.classifier.bias[shifted_labels(args.shift_of)] += shift
+    save_pretrained(model, tokens, args.out or args.model)
+
+
+def chosen_shift(model, tokens, args):
+    """The shift of args.shift_of that the validation sentences choose, with every score printed."""
     vocab = {t: i for i, t in enumerate(tokens)}
     wordpiece = WordPiece(vocab)
     _, dev, _ = split_corpus(read_corpus(args.corpus))
@@ -100,11 +105,7 @@ def main():
     top = max(value for value, _, _ in scored)
     best = max((s for s in scored if s[0] >= top - TOLERANCE), key=lambda s: s[1])
     print(f"chosen shift {best[2]:+.2f} of {args.shift_of}", flush=True)
-    if args.dry_run:
-        return
-    with torch.no_grad():
-        model.classifier.bias[shifted_labels(args.shift_of)] += best[2]
-    save_pretrained(model, tokens, args.out or args.model)
+    return best[2]
 
 
 if __name__ == "__main__":
