@@ -31,7 +31,7 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
-from corpus import LABELS, encode, format_line, group_spans, read_corpus, render, score, split_corpus  # noqa: E402
+from corpus import LABELS, TYPES, encode, format_line, group_spans, read_corpus, render, score, split_corpus  # noqa: E402
 from model import BertForTokenClassification, load_pretrained, make_config, save_pretrained  # noqa: E402
 from wordpiece_vocab import build_vocab  # noqa: E402
 import augment  # noqa: E402
@@ -221,6 +221,21 @@ def distilled_loss(logits, labels, ids, mask, positions, teachers, weight, tempe
     return (1 - weight) * gold + weight * soft
 
 
+def word_consistency_loss(logits, ids, mask, continuation, type_of_label):
+    """Mean symmetric divergence between the entity-type distribution (O, PER, ORG, LOC) of each
+    word-continuation piece and that of the piece before it. The engine groups pieces, not
+    words, so a word whose pieces get different types comes out as parts of entities ("Key",
+    "nes", "ci talep" of "Keynesci talep")."""
+    types = F.softmax(logits, dim=-1) @ type_of_label
+    pairs = continuation[ids[:, 1:]] & (mask[:, 1:] > 0)
+    if not pairs.any():
+        return logits.new_zeros(())
+    before = types[:, :-1][pairs].clamp_min(1e-6).log()
+    after = types[:, 1:][pairs].clamp_min(1e-6).log()
+    return 0.5 * (F.kl_div(after, before, log_target=True, reduction="batchmean")
+                  + F.kl_div(before, after, log_target=True, reduction="batchmean"))
+
+
 def read_vocab(path):
     with open(path, encoding="utf-8") as f:
         return [line.rstrip("\n") for line in f]
@@ -287,6 +302,8 @@ def main():
     parser.add_argument("--distill-weight", type=float, default=0.5,
                         help="share of the teachers' soft labels in the loss (the rest: gold labels)")
     parser.add_argument("--temperature", type=float, default=2.0, help="softening of both distributions")
+    parser.add_argument("--word-consistency", type=float, default=0.0,
+                        help="weight of the agreement in type between the pieces of one word")
     parser.add_argument("--office-weight", type=float, default=0.5,
                         help="weight of the office documents' person F1 in the validation score")
     args = parser.parse_args()
@@ -336,6 +353,9 @@ def main():
         log(f"initialised {loaded} of {total} tensors from {args.init}")
     log("parameters:", sum(p.numel() for p in model.parameters()))
     teachers = load_teachers(args.teacher, vocab_tokens)
+    continuation = torch.tensor([token.startswith("##") for token in vocab_tokens])
+    entity_types = ["O", *TYPES]
+    type_of_label = torch.tensor([[float(label.split("-")[-1] == kind) for kind in entity_types] for label in LABELS])
     if teachers:
         log(f"distilling from {len(teachers)} teacher(s), weight {args.distill_weight}, T {args.temperature}")
 
@@ -395,6 +415,9 @@ def main():
             logits = model(ids, mask, positions)
             loss = distilled_loss(logits, labels, ids, mask, positions, teachers, args.distill_weight,
                                   args.temperature)
+            if args.word_consistency:
+                loss = loss + args.word_consistency * word_consistency_loss(logits, ids, mask, continuation,
+                                                                            type_of_label)
             optimizer.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
