@@ -231,7 +231,7 @@ class Generator:
     def fill(self, template):
         """template: lines with {person}, {person_suffix}, {given}, {given_again}, {surname_again},
         {surname_again_suffix}, {role}, {org}, {court}, {hospital}, {bank},
-        {city}, {district}, {address}, {tckn}, {phone}, {date}, {amount}, {n}, {iban}, {list:K}, {table:K},
+        {city}, {district}, {address}, {tckn}, {phone}, {date}, {amount}, {n}, {sicil}, {year_n}, {iban}, {list:K}, {table:K},
         {sep} (what stands between a field label and its value)."""
         doc = Document()
         self.last_person = None
@@ -287,6 +287,10 @@ class Generator:
             doc.add(self.amount())
         elif key == "n":
             doc.add(str(rng.randint(1, 999)))
+        elif key == "sicil":
+            doc.add(self.number(6))
+        elif key == "year_n":
+            doc.add(f"{rng.randint(2015, 2026)}/{rng.randint(1, 2500)}")
         elif key == "iban":
             digits = self.number(24)
             doc.add("TR" + " ".join(digits[i : i + 4] for i in range(0, 24, 4)))
@@ -367,6 +371,18 @@ TRAIN_TEMPLATES = [
     ["PERSONEL LİSTESİ", "Sıra\tAdı Soyadı\tT.C. Kimlik No", "{table:10}", "Onaylayan~{person}"],
     ["İMZA SİRKÜLERİ", "{org}", "Şirketi temsile yetkili kişiler:", "{list:5}", "{city}, {date}"],
     ["TANIK LİSTESİ", "{list:6}", "", "Davacı Vekili Av. {person}"],
+    # court decisions: the judge and the clerk with their registry numbers, the parties, then the
+    # reasoning, which names the parties again by surname
+    ["T.C.", "{court}", "GEREKÇELİ KARAR", "", "ESAS NO~{year_n} Esas", "KARAR NO~{year_n}",
+     "HAKİM~{person} {sicil}", "KATİP~{person} {sicil}", "DAVACI~{person} (T.C. Kimlik No: {tckn}) {address}",
+     "VEKİLİ~Av. {person}, {address}", "DAVALI~{org}", "DAVA~Alacak", "KARAR TARİHİ~{date}", "",
+     "Davacı vekili dava dilekçesinde özetle; müvekkili {person_suffix} davalı şirkette çalıştığını ileri "
+     "sürmüştür. Tanık {person} beyanında {surname_again_suffix} işyerinde gördüğünü bildirmiştir.",
+     "Hakim {person} {sicil}", "Katip {person} {sicil}"],
+    # e-mail threads: given names in greetings and signatures, a case named after a party
+    ["Kimden:\t{person}", "Kime:\t{person}", "Konu:\t{year_n} Esas - {surname_again} dosyası", "",
+     "Sevgili {given},", "", "{surname_again} dosyasında bilirkişi raporu geldi, {date} tarihine kadar itiraz "
+     "edebiliriz.", "", "Kolay gelsin,", "{given}"],
     # letters and signatures
     ["Gönderen~{person}", "{address}", "", "Alıcı~{org}", "{address}", "", "Konu: Bilgi talebi", "",
      "Saygılarımla,", "{person}"],
