@@ -176,7 +176,8 @@ def inspect_extract(inspect, pdf):
 
 
 def engine_person_recall(inspect, text, values):
-    """(person-name occurrences in our extracted text, those the engine alone labels PER):
+    """(person-name occurrences in our extracted text, those the engine alone labels PER, the
+    missed ones as they stand in the text):
     an occurrence is found when every word of it, of two letters or more, starts inside a
     PER result of `orvessa-inspect ner --offsets` on the whole text. Names inside e-mail
     and web addresses are not counted."""
@@ -200,6 +201,7 @@ def engine_person_recall(inspect, text, values):
     people = [v for v in values if v["category"] == "KISI"]
     _, spans = find_values("".join(folded), people)
     found = counted = 0
+    missed = []
     for start, _, _, core_end in spans:
         first, last = origin[start], origin[core_end - 1] + 1
         # A name inside an e-mail or web address is the address's pattern's to mask, not the engine's.
@@ -209,8 +211,11 @@ def engine_person_recall(inspect, text, values):
             continue
         counted += 1
         words = [m.start() + first for m in re.finditer(r"\w{2,}", text[first:last])]
-        found += all(person[w] for w in words)
-    return counted, found
+        if all(person[w] for w in words):
+            found += 1
+        else:
+            missed.append(text[first:last])
+    return counted, found, missed
 
 
 def mask(orvessa, pdf, folder):
@@ -285,8 +290,8 @@ def score_document(name, corpus, orvessa, inspect):
         kept = rows_kept(rows, text)
         result["extraction"]["rows_kept_" + reader] = None if kept is None else round(kept, 2)
 
-    occurrences, found = engine_person_recall(inspect, texts["ours"], values)
-    result["engine_person_recall"] = {"occurrences": occurrences, "found": found}
+    occurrences, found, missed = engine_person_recall(inspect, texts["ours"], values)
+    result["engine_person_recall"] = {"occurrences": occurrences, "found": found, "missed": missed}
 
     source_folded = fold_text(source)
     source_counts, value_spans = find_values(source_folded, values)
@@ -426,6 +431,10 @@ def print_tables(documents, summary, details):
         for name, doc in documents.items():
             if doc["partly_readable_addresses"]:
                 print(f"  {name}: " + ", ".join(repr(v) for v in doc["partly_readable_addresses"]))
+        print("\nperson names the engine alone misses:")
+        for name, doc in documents.items():
+            if doc["engine_person_recall"]["missed"]:
+                print(f"  {name}: " + ", ".join(repr(v) for v in doc["engine_person_recall"]["missed"]))
         print("\nover-masked words (folded):")
         for name, doc in documents.items():
             if doc["over_masking"]["masked_words"]:
@@ -438,7 +447,8 @@ def main():
                         help="build folder holding bin/orvessa and bin/orvessa-inspect")
     parser.add_argument("--corpus", type=Path, default=REPO / "tests" / "fixtures" / "corpus")
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
-    parser.add_argument("--details", action="store_true", help="list every leaked value, partly readable name and over-masked word")
+    parser.add_argument("--details", action="store_true", help="list every leaked value, partly readable name and address, name the engine "
+                        "alone misses and over-masked word")
     parser.add_argument("names", nargs="*", help="documents to score (default: all)")
     args = parser.parse_args()
 
