@@ -447,8 +447,9 @@ def main():
                         help="build folder holding bin/orvessa and bin/orvessa-inspect")
     parser.add_argument("--corpus", type=Path, default=REPO / "tests" / "fixtures" / "corpus")
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
-    parser.add_argument("--details", action="store_true", help="list every leaked value, partly readable name and address, name the engine "
-                        "alone misses and over-masked word")
+    parser.add_argument("--details", action="store_true",
+                        help="list every leaked value, partly readable name and address, name the engine "
+                             "alone misses and over-masked word")
     parser.add_argument("names", nargs="*", help="documents to score (default: all)")
     args = parser.parse_args()
 

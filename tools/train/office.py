@@ -231,8 +231,8 @@ class Generator:
     def fill(self, template):
         """template: lines with {person}, {person_suffix}, {given}, {given_again}, {surname_again},
         {surname_again_suffix}, {role}, {org}, {court}, {hospital}, {bank},
-        {city}, {district}, {address}, {tckn}, {phone}, {date}, {amount}, {n}, {sicil}, {year_n}, {iban}, {list:K}, {table:K},
-        {sep} (what stands between a field label and its value)."""
+        {city}, {district}, {address}, {tckn}, {phone}, {date}, {amount}, {n}, {sicil}, {year_n}, {iban},
+        {list:K}, {table:K}, {sep} (what stands between a field label and its value)."""
         doc = Document()
         self.last_person = None
         style = self.style()

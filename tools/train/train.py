@@ -353,11 +353,12 @@ def main():
         log(f"initialised {loaded} of {total} tensors from {args.init}")
     log("parameters:", sum(p.numel() for p in model.parameters()))
     teachers = load_teachers(args.teacher, vocab_tokens)
-    continuation = torch.tensor([token.startswith("##") for token in vocab_tokens])
-    entity_types = ["O", *TYPES]
-    type_of_label = torch.tensor([[float(label.split("-")[-1] == kind) for kind in entity_types] for label in LABELS])
     if teachers:
         log(f"distilling from {len(teachers)} teacher(s), weight {args.distill_weight}, T {args.temperature}")
+    # For --word-consistency: which pieces continue a word, and each label's entity type.
+    continuation = torch.tensor([token.startswith("##") for token in vocab_tokens])
+    type_of_label = torch.tensor([[float(label.split("-")[-1] == kind) for kind in ("O", *TYPES)]
+                                  for label in LABELS])
 
     dev_mixed = [render(t, e) for t, e in dev[: args.dev_limit]]
     dev_upper = [(augment.upper_tr(text), spans) for text, spans in dev_mixed]
