@@ -1,5 +1,7 @@
 """The news NER corpus: parsing, the fixed held-out split, rendering as text."""
 
+import re
+
 TYPES = ("PER", "ORG", "LOC")
 LABELS = ["O", "B-PER", "I-PER", "B-ORG", "I-ORG", "B-LOC", "I-LOC"]
 LABEL_ID = {label: i for i, label in enumerate(LABELS)}
@@ -24,10 +26,29 @@ def parse_line(line):
     return tokens, entities
 
 
+# The ENAMEX markup of other copies of the corpus: <b_enamex TYPE="PERSON">Ali Veli<e_enamex>.
+ENAMEX_TYPES = {"PERSON": "PER", "ORGANIZATION": "ORG", "LOCATION": "LOC"}
+ENAMEX_OPEN = re.compile(r'<b_enamex TYPE="([A-Z]+)">(.*?)<e_enamex>')
+
+
+def enamex_to_brackets(line):
+    """A line in ENAMEX markup in the corpus's bracket format; types other than person,
+    organisation and location (time, money) become plain text."""
+
+    def bracket(match):
+        kind = ENAMEX_TYPES.get(match.group(1))
+        return f" [{kind} {match.group(2)} ] " if kind else f" {match.group(2)} "
+
+    return ENAMEX_OPEN.sub(bracket, line)
+
+
 def read_corpus(path):
+    """Sentences of a corpus file, in the bracket format or in ENAMEX markup."""
     sentences = []
     with open(path, encoding="utf-8-sig") as f:
         for line in f:
+            if "<b_enamex" in line:
+                line = enamex_to_brackets(line)
             tokens, entities = parse_line(line)
             if tokens:
                 sentences.append((tokens, entities))
@@ -55,6 +76,20 @@ def split_corpus(sentences, heldout_fraction=0.1, dev_size=1000):
     test_start = len(sentences) - int(len(sentences) * heldout_fraction)
     dev_start = test_start - dev_size
     return sentences[:dev_start], sentences[dev_start:test_start], sentences[test_start:]
+
+
+def new_sentences(extra, corpus, protected, n=6):
+    """The sentences of another copy of the corpus that are not in ours and share no run of
+    n tokens with the protected sentences (validation and held-out), so that training on
+    them cannot see what measures it."""
+    known = {tuple(tokens) for tokens, _ in corpus}
+    protected_grams = {tuple(tokens[i : i + n]) for tokens, _ in protected for i in range(len(tokens) - n + 1)}
+    return [
+        (tokens, entities)
+        for tokens, entities in extra
+        if tuple(tokens) not in known
+        and not any(tuple(tokens[i : i + n]) in protected_grams for i in range(len(tokens) - n + 1))
+    ]
 
 
 def is_suffix(token):

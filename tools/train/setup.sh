@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what training the compact NER model needs: Debian's PyTorch and NumPy,
-# and the npm word lists used for augmentation (into tools/train/node_modules).
+# the npm word lists used for augmentation and another copy of the news corpus
+# (into tools/train/node_modules).
 set -euo pipefail
 cd "$(dirname "$0")"
 

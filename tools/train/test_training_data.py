@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
-from corpus import LABELS, encode, format_line, group_spans, parse_line, render  # noqa: E402
+from corpus import LABELS, enamex_to_brackets, encode, format_line, group_spans, new_sentences, parse_line, render  # noqa: E402
 from wordpiece_vocab import SPECIAL_TOKENS, build_vocab  # noqa: E402
 import office  # noqa: E402
 
@@ -83,6 +83,25 @@ class CorpusTest(unittest.TestCase):
                 b_starts = [s for s, label in zip(starts, labels) if LABELS[label].startswith("B-")]
                 self.assertEqual(b_starts, [spans[2][1]])  # İzmir, right after Ayvalık
         self.assertEqual(render(*parsed)[0][:16], "Ali Öztürk'ün Ay")
+
+    def test_enamex_markup_reads_as_brackets(self):
+        line = ('<b_enamex TYPE="PERSON">Ali Öztürk<e_enamex> \'ün <b_enamex TYPE="LOCATION">Ayvalık<e_enamex> '
+                '<b_enamex TYPE="LOCATION">İzmir<e_enamex> \'ve <b_enamex TYPE="ORGANIZATION">T.C. Merkez Bankası'
+                '<e_enamex> \'na <b_enamex TYPE="TIME">Pazartesi<e_enamex> gitti')
+        self.assertEqual(parse_line(enamex_to_brackets(line)), parse_line(self.LINE.replace("gitti", "Pazartesi gitti")))
+
+    def test_new_sentences_skip_ours_and_anything_near_the_measuring_sets(self):
+        def sentence(text):
+            return text.split(), []
+
+        ours = [sentence("Ali dün Ankara'ya gitti"), sentence("bir iki üç dört beş altı yedi sekiz")]
+        protected = ours[1:]
+        extra = [
+            sentence("Ali dün Ankara'ya gitti"),  # ours
+            sentence("sıfır iki üç dört beş altı yedi dokuz"),  # six tokens of a measuring sentence
+            sentence("sıfır iki üç dört beş altı on on bir"),  # five only: kept
+        ]
+        self.assertEqual(new_sentences(extra, ours, protected), extra[2:])
 
     def test_turkish_capitals_keep_length(self):
         self.assertEqual(upper_tr("istanbul ılık ß"), "İSTANBUL ILIK ß")
