@@ -11,7 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from augment import upper_tr  # noqa: E402
 from bert_tokenizer import WordPiece, basic_words  # noqa: E402
-from corpus import LABELS, enamex_to_brackets, encode, format_line, group_spans, new_sentences, parse_line, render  # noqa: E402
+from corpus import (LABELS, enamex_to_brackets, encode, format_line, group_spans, new_sentences,  # noqa: E402
+                    parse_line, render)
 from wordpiece_vocab import SPECIAL_TOKENS, build_vocab  # noqa: E402
 import office  # noqa: E402
 
