@@ -28,7 +28,7 @@ def parse_line(line):
 
 # The ENAMEX markup of other copies of the corpus: <b_enamex TYPE="PERSON">Ali Veli<e_enamex>.
 ENAMEX_TYPES = {"PERSON": "PER", "ORGANIZATION": "ORG", "LOCATION": "LOC"}
-ENAMEX_OPEN = re.compile(r'<b_enamex TYPE="([A-Z]+)">(.*?)<e_enamex>')
+ENAMEX_ENTITY = re.compile(r'<b_enamex TYPE="([A-Z]+)">(.*?)<e_enamex>')
 
 
 def enamex_to_brackets(line):
@@ -39,7 +39,7 @@ def enamex_to_brackets(line):
         kind = ENAMEX_TYPES.get(match.group(1))
         return f" [{kind} {match.group(2)} ] " if kind else f" {match.group(2)} "
 
-    return ENAMEX_OPEN.sub(bracket, line)
+    return ENAMEX_ENTITY.sub(bracket, line)
 
 
 def read_corpus(path):
@@ -82,14 +82,14 @@ def new_sentences(extra, corpus, protected, n=6):
     """The sentences of another copy of the corpus that are not in ours and share no run of
     n tokens with the protected sentences (validation and held-out), so that training on
     them cannot see what measures it."""
+
+    def runs(tokens):
+        return {tuple(tokens[i : i + n]) for i in range(len(tokens) - n + 1)}
+
     known = {tuple(tokens) for tokens, _ in corpus}
-    protected_grams = {tuple(tokens[i : i + n]) for tokens, _ in protected for i in range(len(tokens) - n + 1)}
-    return [
-        (tokens, entities)
-        for tokens, entities in extra
-        if tuple(tokens) not in known
-        and not any(tuple(tokens[i : i + n]) in protected_grams for i in range(len(tokens) - n + 1))
-    ]
+    protected_runs = set().union(*(runs(tokens) for tokens, _ in protected))
+    return [(tokens, entities) for tokens, entities in extra
+            if tuple(tokens) not in known and not runs(tokens) & protected_runs]
 
 
 def is_suffix(token):

@@ -89,7 +89,8 @@ class CorpusTest(unittest.TestCase):
         line = ('<b_enamex TYPE="PERSON">Ali Öztürk<e_enamex> \'ün <b_enamex TYPE="LOCATION">Ayvalık<e_enamex> '
                 '<b_enamex TYPE="LOCATION">İzmir<e_enamex> \'ve <b_enamex TYPE="ORGANIZATION">T.C. Merkez Bankası'
                 '<e_enamex> \'na <b_enamex TYPE="TIME">Pazartesi<e_enamex> gitti')
-        self.assertEqual(parse_line(enamex_to_brackets(line)), parse_line(self.LINE.replace("gitti", "Pazartesi gitti")))
+        expected = parse_line(self.LINE.replace("gitti", "Pazartesi gitti"))
+        self.assertEqual(parse_line(enamex_to_brackets(line)), expected)
 
     def test_new_sentences_skip_ours_and_anything_near_the_measuring_sets(self):
         def sentence(text):
