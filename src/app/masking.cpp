@@ -106,11 +106,16 @@ std::string category_name(const std::string& category) {
   return found == names.end() ? category : found->second + " (" + category + ")";
 }
 
+// Absolute, so that a job started on a relative path (from a console) still names its folder.
+fs::path output_folder(const pipeline::mask_result& result) {
+  return fs::absolute(base::path_from_utf8(result.masked_pdf)).parent_path();
+}
+
 std::string outcome_text(const pipeline::mask_result& result) {
   std::string text =
       "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
       "\nMetadata JSON: " + metadata::file_name_part(result.json_path);
-  text += "\n\nKlasör: " + base::path_to_utf8(base::path_from_utf8(result.masked_pdf).parent_path());
+  text += "\n\nKlasör: " + base::path_to_utf8(output_folder(result));
   text += "\n\nMaskelenen gruplar:";
   std::size_t total = 0;
   for (const auto& [category, count] : result.groups_per_category) {
@@ -202,8 +207,7 @@ void run_masking(feedback& context, const std::string& path, const pipeline::mas
                               [&] { return pipeline::mask_document(path, steps, control); });
     });
     progress.close();
-    show_outcome(context, "Başarılı", outcome_text(result),
-                 base::path_from_utf8(result.masked_pdf).parent_path());
+    show_outcome(context, "Başarılı", outcome_text(result), output_folder(result));
   } catch (...) {
     progress.close();
     if (const std::optional<std::string> refusal = refusal_message(std::current_exception())) {

@@ -1,5 +1,7 @@
 #include "app/masking.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +76,20 @@ TEST(Masking, WritesTheMaskedFileAndTheMetadataAndNamesThemInTheSuccessBox) {
   EXPECT_EQ(metadata["entities"][0]["canonical_value"], "Ahmet Yılmaz");
   EXPECT_EQ(metadata["entities"][0]["mask"], "[KISI_001]");
   EXPECT_EQ(metadata["indirect_identifiers"][0]["value"], "ahmet.yilmaz@example.com");
+}
+
+TEST(Masking, AFileNamedRelativeToTheWorkingFolderStillNamesItsFolder) {
+  scratch_folder folder;
+  write_file(folder.path / "Sözleşme.PDF", source_text);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path);
+  const console_run run = mask_in_console("Sözleşme.PDF", text_steps());
+  std::filesystem::current_path(before);
+
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_NE(run.out.find("\n\nKlasör: " + std::filesystem::canonical(folder.path).string() + "\n\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(Masking, AFailedPdfWriteLeavesTheEarlierPairUntouchedAndNoTemporaryFiles) {
