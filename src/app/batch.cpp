@@ -99,10 +99,8 @@ void run_batch(feedback& context, const std::string& action, const std::vector<s
   std::string details;
   for (const collected_message& message : batch.messages)
     details += metadata::file_name_part(message.file) + " — " + message.title + "\n" + message.text + "\n\n";
-  const std::string folder =
-      base::path_to_utf8(std::filesystem::absolute(base::path_from_utf8(paths.front())).parent_path());
   show_outcome(context, "Toplu İşlem Özeti", batch_summary(action, paths, batch.messages),
-               action == "report" ? std::filesystem::path() : base::path_from_utf8(folder), details);
+               action == "report" ? std::filesystem::path() : base::folder_of(paths.front()), details);
 }
 
 }  // namespace orvessa::app

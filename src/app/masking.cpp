@@ -41,7 +41,7 @@ std::string diagnostic_text(const base::failure_description& failure, const std:
 // Writes the log and returns its full path, or the placeholder when it cannot be written.
 std::string write_error_log(const std::string& path, const std::string& text) {
   try {
-    const fs::path log_path = fs::absolute(base::path_from_utf8(path)).parent_path() / error_log_name;
+    const fs::path log_path = base::folder_of(path) / error_log_name;
     // Replaced, never written through: a link at the log's name cannot redirect the write.
     base::write_file_atomically(log_path, text);
     return base::path_to_utf8(log_path);
@@ -106,16 +106,11 @@ std::string category_name(const std::string& category) {
   return found == names.end() ? category : found->second + " (" + category + ")";
 }
 
-// Absolute, so that a job started on a relative path (from a console) still names its folder.
-fs::path output_folder(const pipeline::mask_result& result) {
-  return fs::absolute(base::path_from_utf8(result.masked_pdf)).parent_path();
-}
-
 std::string outcome_text(const pipeline::mask_result& result) {
   std::string text =
       "Maskeleme işlemi tamamlandı!\n\nMaskeli PDF: " + metadata::file_name_part(result.masked_pdf) +
       "\nMetadata JSON: " + metadata::file_name_part(result.json_path);
-  text += "\n\nKlasör: " + base::path_to_utf8(output_folder(result));
+  text += "\n\nKlasör: " + base::path_to_utf8(base::folder_of(result.masked_pdf));
   text += "\n\nMaskelenen gruplar:";
   std::size_t total = 0;
   for (const auto& [category, count] : result.groups_per_category) {
@@ -207,7 +202,7 @@ void run_masking(feedback& context, const std::string& path, const pipeline::mas
                               [&] { return pipeline::mask_document(path, steps, control); });
     });
     progress.close();
-    show_outcome(context, "Başarılı", outcome_text(result), output_folder(result));
+    show_outcome(context, "Başarılı", outcome_text(result), base::folder_of(result.masked_pdf));
   } catch (...) {
     progress.close();
     if (const std::optional<std::string> refusal = refusal_message(std::current_exception())) {

@@ -59,8 +59,7 @@ void run_unmasking(feedback& context, const std::string& path) {
     return;
   }
   // An AI's answer saved anywhere has no metadata file beside it: the user points to it.
-  const std::string folder =
-      base::path_to_utf8(std::filesystem::absolute(base::path_from_utf8(path)).parent_path());
+  const std::string folder = base::path_to_utf8(base::folder_of(path));
   const std::optional<std::string> chosen = ask_for_file(context, "Metadata JSON dosyasını seçin", folder,
                                                          "Metadata JSON (*.json);;Tüm dosyalar (*)");
   if (!chosen) {

@@ -11,6 +11,10 @@ std::string path_to_utf8(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
+std::filesystem::path folder_of(const std::string& path) {
+  return std::filesystem::absolute(path_from_utf8(path)).parent_path();
+}
+
 bool path_exists(const std::string& path) noexcept {
   try {
     std::error_code error;
